@@ -1,0 +1,33 @@
+#include "app/game.hpp"
+
+#include "app/screens.hpp"
+#include "wheel/wheel.hpp"
+
+namespace roleta {
+
+Game::Game(const Scene& scene, GameServices services, int ticksPerSecond)
+    : scene_(scene), services_(std::move(services)), stage_(scene, ticksPerSecond) {
+  attachScreens(*this);
+  attachWheel(*this);
+  attachSpinController(*this);
+  attachResults(*this);
+  attachModeSwitch(*this);
+}
+
+FrameView& Game::view(std::string_view path, int frames) {
+  FrameView* v = stage_.find(path);
+  if (v == nullptr)
+    throw SceneError(scene_.file + ": " + std::string(path) + ": element is missing");
+  if (frames > 0 && v->frameCount() != frames)
+    throw SceneError(scene_.file + ": " + std::string(path) + ": has " +
+                     std::to_string(v->frameCount()) + " frames, needs " + std::to_string(frames));
+  return *v;
+}
+
+FrameView& Game::rootChildOfKind(std::string_view kind) {
+  for (const auto& c : stage_.root().children())
+    if (c->kind() == kind) return *c;
+  throw SceneError(scene_.file + ": no element of kind " + std::string(kind) + " on the root");
+}
+
+}  // namespace roleta

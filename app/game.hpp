@@ -1,0 +1,77 @@
+// Game builds the stage from the scene and wires every part of the game onto it. Parts find their
+// elements by path and bind their handlers by name; they meet only through those elements. A
+// missing element or a wrong frame count found while wiring is a SceneError, so a broken scene
+// stops start-up before anything runs.
+//
+// Time, chance, storage, loading progress, adverts and the outside world are handed in, so a test
+// or a script drives the whole game exactly and repeatably.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/ads.hpp"
+#include "app/random.hpp"
+#include "app/scene.hpp"
+#include "app/stage.hpp"
+#include "app/store.hpp"
+
+namespace roleta {
+
+// Loading progress of the game's own content, in any unit, as long as both use the same.
+class ContentProgress {
+ public:
+  virtual ~ContentProgress() = default;
+  virtual std::uint64_t loaded() const = 0;
+  virtual std::uint64_t total() const = 0;
+};
+
+struct GameServices {
+  AdService& ads;
+  RandomSource& random;
+  StoreRegistry& stores;
+  ContentProgress& content;
+  std::function<void(const std::string&)> openUrl = [](const std::string&) {};
+  std::string packageId = "com.roleta.party";
+};
+
+class Game {
+ public:
+  Game(const Scene& scene, GameServices services, int ticksPerSecond = Stage::kDefaultTicksPerSecond);
+
+  Stage& stage() { return stage_; }
+  // The view at a path from the root; frames > 0 also checks its frame count.
+  FrameView& view(std::string_view path, int frames = 0);
+  // A child of the root known only by its kind (the spin controller has no name).
+  FrameView& rootChildOfKind(std::string_view kind);
+
+  int pick(int n) { return services_.random.pick(n); }
+  AdService& ads() { return services_.ads; }
+  StoreRegistry& stores() { return services_.stores; }
+  const ContentProgress& content() const { return services_.content; }
+  const std::string& packageId() const { return services_.packageId; }
+  void openUrl(const std::string& url) { services_.openUrl(url); }
+
+  void start() { stage_.start(); }
+  void tick() { stage_.tick(); }
+
+  // Asked for by the game's exit; the shell ends the app with this code after shutdown().
+  void requestExit(int code) { exitCode_ = code; }
+  std::optional<int> exitRequested() const { return exitCode_; }
+  // The orderly shutdown: every store is written.
+  void shutdown() { services_.stores.writeAll(); }
+
+ private:
+  const Scene& scene_;
+  GameServices services_;
+  Stage stage_;
+  std::optional<int> exitCode_;
+};
+
+// Elements of the spin sound and the screens that every part may reach.
+inline constexpr std::string_view kSpinSound = "som2";
+
+}  // namespace roleta

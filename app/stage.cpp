@@ -1,0 +1,227 @@
+#include "app/stage.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace roleta {
+
+RepeatingTimer::RepeatingTimer(Stage& stage, std::string name, int periodMs, Action onTick)
+    : stage_(stage), name_(std::move(name)), periodMs_(std::max(1, periodMs)), onTick_(std::move(onTick)) {}
+
+void RepeatingTimer::start() {
+  if (running_) return;
+  running_ = true;
+  dueUs_ = stage_.nowUs() + std::int64_t{periodMs_} * 1000;
+  startSeq_ = stage_.nextSeq();
+}
+
+void RepeatingTimer::stop() { running_ = false; }
+
+Stage::Stage(const Scene& scene, int ticksPerSecond)
+    : scene_(scene),
+      ticksPerSecond_(std::max(1, ticksPerSecond)),
+      root_(std::make_unique<FrameView>(*this, nullptr, scene.root)) {
+  dueNow_.reserve(32);
+}
+
+FrameView* Stage::find(std::string_view path) {
+  if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  return root_->find(path);
+}
+
+void Stage::start() {
+  if (root_->created()) return;
+  root_->markCreated();
+  root_->runCreationEntry();
+}
+
+namespace {
+void collectUncreated(FrameView& v, std::vector<FrameView*>& out) {
+  v.markCreated();
+  out.push_back(&v);
+  for (const auto& c : v.children()) collectUncreated(*c, out);
+}
+}  // namespace
+
+void Stage::rootEntered(int frame) {
+  // The root's children come to life the first time the root enters a screen they are on; all of
+  // that screen's new elements exist before any of their frame-1 entry actions runs.
+  std::vector<FrameView*> born;
+  for (const auto& c : root_->children())
+    if (!c->created() && c->presentOn(frame)) collectUncreated(*c, born);
+  for (FrameView* v : born) v->runCreationEntry();
+}
+
+void Stage::tick() {
+  // 1. input was handled as it arrived. 2. timers
+  ++tickCount_;
+  nowUs_ = static_cast<std::int64_t>(tickCount_ * 1'000'000 / static_cast<std::uint64_t>(ticksPerSecond_));
+  runTimers();
+  // 3. running views
+  advanceTree(*root_);
+  // 4. per-tick handlers
+  runTickHandlers();
+}
+
+void Stage::runTimers() {
+  dueNow_.clear();
+  for (RepeatingTimer& t : timers_)
+    if (t.running_ && t.dueUs_ <= nowUs_) dueNow_.push_back(&t);
+  std::sort(dueNow_.begin(), dueNow_.end(), [](const RepeatingTimer* a, const RepeatingTimer* b) {
+    return a->dueUs_ != b->dueUs_ ? a->dueUs_ < b->dueUs_ : a->startSeq_ < b->startSeq_;
+  });
+  const std::uint64_t stepSeq = seq_;
+  for (RepeatingTimer* t : dueNow_) {
+    // Stopped meanwhile, or stopped and started again during this step: not this tick.
+    if (!t->running_ || t->startSeq_ > stepSeq) continue;
+    t->dueUs_ += std::int64_t{t->periodMs_} * 1000;
+    t->onTick_();
+  }
+}
+
+void Stage::advanceTree(FrameView& view) {
+  if (!view.created() || !view.present()) return;
+  view.advance();
+  // The children list never changes after the tree is built, so walking it is safe.
+  for (const auto& c : view.children()) advanceTree(*c);
+}
+
+void Stage::runTickHandlers() {
+  const size_t n = ticks_.size();
+  for (size_t i = 0; i < n; ++i) {
+    // A deque keeps references while handlers append to it.
+    TickEntry& e = ticks_[i];
+    if (e.live) e.fn();
+  }
+  if (ticksDirty_) {
+    std::erase_if(ticks_, [](const TickEntry& e) { return !e.live; });
+    ticksDirty_ = false;
+  }
+}
+
+RepeatingTimer& Stage::createTimer(std::string name, int periodMs, Action onTick) {
+  return timers_.emplace_back(*this, std::move(name), periodMs, std::move(onTick));
+}
+
+void Stage::registerTick(std::string_view name, Action fn) {
+  if (tickRegistered(name)) return;
+  ticks_.push_back({std::string(name), std::move(fn), true});
+}
+
+void Stage::unregisterTick(std::string_view name) {
+  for (TickEntry& e : ticks_)
+    if (e.live && e.name == name) {
+      e.live = false;
+      ticksDirty_ = true;
+    }
+}
+
+bool Stage::tickRegistered(std::string_view name) const {
+  return std::any_of(ticks_.begin(), ticks_.end(),
+                     [&](const TickEntry& e) { return e.live && e.name == name; });
+}
+
+namespace {
+// Maps a point from a view's parent coordinates into the view's own.
+void toLocal(const FrameView& v, double& x, double& y) {
+  double dx = x - v.x(), dy = y - v.y();
+  double a = -v.placedRotation() * std::numbers::pi / 180.0;
+  double c = std::cos(a), s = std::sin(a);
+  double lx = dx * c - dy * s, ly = dx * s + dy * c;
+  x = v.scaleX() != 0 ? lx / v.scaleX() : lx;
+  y = ly;
+}
+void toParent(const FrameView& v, double& x, double& y) {
+  double a = v.placedRotation() * std::numbers::pi / 180.0;
+  double c = std::cos(a), s = std::sin(a);
+  double lx = x * v.scaleX(), ly = y;
+  x = v.x() + lx * c - ly * s;
+  y = v.y() + lx * s + ly * c;
+}
+}  // namespace
+
+FrameView* Stage::hitIn(FrameView& view, double x, double y) {
+  if (!view.created() || !view.shown() || !view.present()) return nullptr;
+  toLocal(view, x, y);
+  const auto& kids = view.children();
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+    if (FrameView* hit = hitIn(**it, x, y)) return hit;
+  if (view.hitArea() && view.hitArea()->contains(x, y)) return &view;
+  return nullptr;
+}
+
+FrameView* Stage::hitTest(double x, double y) { return hitIn(*root_, x, y); }
+
+std::vector<FrameView*> Stage::chainAt(double x, double y) {
+  std::vector<FrameView*> chain;
+  for (FrameView* v = hitTest(x, y); v != nullptr; v = v->parent()) chain.push_back(v);
+  return chain;
+}
+
+void Stage::centreOf(const FrameView& view, double& x, double& y) const {
+  x = 0;
+  y = 0;
+  if (view.hitArea()) {
+    x = view.hitArea()->x + view.hitArea()->w / 2;
+    y = view.hitArea()->y + view.hitArea()->h / 2;
+  }
+  for (const FrameView* v = &view; v != nullptr; v = v->parent()) toParent(*v, x, y);
+}
+
+namespace {
+std::vector<Action> snapshot(const std::vector<NamedAction>& list) {
+  std::vector<Action> out;
+  out.reserve(list.size());
+  for (const NamedAction& b : list) out.push_back(b.fn);
+  return out;
+}
+void runAll(const std::vector<std::vector<Action>>& lists) {
+  for (const auto& list : lists)
+    for (const Action& fn : list) fn();
+}
+}  // namespace
+
+void Stage::press(double x, double y) {
+  std::vector<FrameView*> chain = chainAt(x, y);
+  // Views under the last press that this one misses are left first, as a touch screen sees it.
+  std::vector<std::vector<Action>> leaving;
+  for (FrameView* v : lastPressChain_)
+    if (std::find(chain.begin(), chain.end(), v) == chain.end()) leaving.push_back(snapshot(v->leaves()));
+  lastPressChain_ = chain;
+  if (editing_ != nullptr && std::find(chain.begin(), chain.end(), editing_) == chain.end())
+    editing_ = nullptr;
+  if (!chain.empty() && chain.front()->isTextField() && chain.front()->spec().editable)
+    editing_ = chain.front();
+  runAll(leaving);
+  // Every view in the chain runs the handlers that were bound when the tap arrived.
+  std::vector<std::vector<Action>> tapping;
+  tapping.reserve(chain.size());
+  for (FrameView* v : chain) tapping.push_back(snapshot(v->taps()));
+  runAll(tapping);
+}
+
+void Stage::leavePressed() {
+  std::vector<std::vector<Action>> leaving;
+  for (FrameView* v : lastPressChain_) leaving.push_back(snapshot(v->leaves()));
+  lastPressChain_.clear();
+  editing_ = nullptr;
+  runAll(leaving);
+}
+
+void Stage::typeText(std::string_view utf8) {
+  if (editing_ == nullptr || utf8.empty()) return;
+  editing_->setText(editing_->text() + std::string(utf8));
+}
+
+void Stage::backspace() {
+  if (editing_ == nullptr || editing_->text().empty()) return;
+  std::string t = editing_->text();
+  size_t cut = t.size() - 1;
+  // Step back over continuation bytes to the start of the last character.
+  while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80) --cut;
+  t.erase(cut);
+  editing_->setText(t);
+}
+
+}  // namespace roleta

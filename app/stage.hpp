@@ -1,0 +1,129 @@
+// The Stage owns the view tree, stage time, the repeating timers and the per-tick handlers, and
+// runs the display tick. It never reads a real clock: whoever drives it says when a tick happens.
+//
+// One display tick, always in this order:
+//   1. input that arrived since the last tick, in arrival order (presses, leaving a field,
+//      typed text); the shell hands each in as it arrives, before the tick runs;
+//   2. stage time moves one step on; every running timer whose due time has come ticks once, in
+//      order of due time (ties: the one started first); a timer started during this step first
+//      ticks in a later display tick;
+//   3. running views advance one frame, depth first in tree order, a parent before its children;
+//   4. per-tick handlers run in registration order; one registered during this step first runs
+//      on the next tick;
+//   5. the shell draws the frame (not the stage's business).
+// Lists are never changed while they are walked: timers and handlers are snapshotted or marked
+// and purged after the walk.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/frame_view.hpp"
+#include "app/scene.hpp"
+
+namespace roleta {
+
+class Stage;
+
+// A repeating timer with a period in milliseconds. It is first due one period after it is started
+// and then every period after its last due time, so a late timer keeps its place in the queue.
+class RepeatingTimer {
+ public:
+  RepeatingTimer(Stage& stage, std::string name, int periodMs, Action onTick);
+  const std::string& name() const { return name_; }
+  int periodMs() const { return periodMs_; }
+  bool running() const { return running_; }
+  void start();  // no effect while running
+  void stop();
+
+ private:
+  friend class Stage;
+  Stage& stage_;
+  std::string name_;
+  int periodMs_;
+  Action onTick_;
+  bool running_ = false;
+  std::int64_t dueUs_ = 0;
+  std::uint64_t startSeq_ = 0;
+};
+
+class Stage {
+ public:
+  static constexpr int kDefaultTicksPerSecond = 60;
+
+  explicit Stage(const Scene& scene, int ticksPerSecond = kDefaultTicksPerSecond);
+  Stage(const Stage&) = delete;
+  Stage& operator=(const Stage&) = delete;
+
+  FrameView& root() { return *root_; }
+  const Scene& scene() const { return scene_; }
+  // A view by its path from the root ("roleta1/textos"); "" or "/" is the root.
+  FrameView* find(std::string_view path);
+
+  // Brings the root to life on frame 1, with the elements present there.
+  void start();
+  void tick();
+  std::int64_t nowUs() const { return nowUs_; }
+  std::uint64_t tickCount() const { return tickCount_; }
+  int ticksPerSecond() const { return ticksPerSecond_; }
+
+  // Input is handed in between ticks and handled at once, in arrival order: that is step 1 of
+  // the next tick. A press runs the leave handlers of the views it misses, then the taps.
+  void press(double x, double y);
+  // Editing ended without a press (Enter, focus lost): the views under the last press are left.
+  void leavePressed();
+  // Text editing: a press on an editable text field starts editing it; a press elsewhere or
+  // endEditing() leaves it.
+  FrameView* editing() const { return editing_; }
+  void typeText(std::string_view utf8);
+  void backspace();  // removes the last whole UTF-8 character
+  void endEditing() { leavePressed(); }
+  // The innermost shown view whose hit area holds the point, or nullptr.
+  FrameView* hitTest(double x, double y);
+  // Stage coordinates of a view's hit-area centre (its origin when it has none).
+  void centreOf(const FrameView& view, double& x, double& y) const;
+
+  RepeatingTimer& createTimer(std::string name, int periodMs, Action onTick);
+
+  void registerTick(std::string_view name, Action fn);
+  void unregisterTick(std::string_view name);
+  bool tickRegistered(std::string_view name) const;
+
+  // Called by FrameView.
+  FrameView* entryOwner() const { return entryOwner_; }
+  void setEntryOwner(FrameView* v) { entryOwner_ = v; }
+  void rootEntered(int frame);
+  std::uint64_t nextSeq() { return ++seq_; }
+
+ private:
+  struct TickEntry {
+    std::string name;
+    Action fn;
+    bool live;
+  };
+  void runTimers();
+  void advanceTree(FrameView& view);
+  void runTickHandlers();
+  std::vector<FrameView*> chainAt(double x, double y);
+  FrameView* hitIn(FrameView& view, double x, double y);
+
+  const Scene& scene_;
+  int ticksPerSecond_;
+  std::unique_ptr<FrameView> root_;
+  std::int64_t nowUs_ = 0;
+  std::uint64_t tickCount_ = 0;
+  std::uint64_t seq_ = 0;
+  FrameView* entryOwner_ = nullptr;
+  std::deque<RepeatingTimer> timers_;
+  std::vector<RepeatingTimer*> dueNow_;
+  std::deque<TickEntry> ticks_;
+  bool ticksDirty_ = false;
+  std::vector<FrameView*> lastPressChain_;
+  FrameView* editing_ = nullptr;
+};
+
+}  // namespace roleta

@@ -1,0 +1,54 @@
+// roleta: plays the game in a window, or drives it from a script:
+//   roleta [--seed N] [--data-dir DIR]
+//   roleta --script FILE|- [--headless] [--seed N] [--data-dir DIR]
+#include <SDL.h>
+
+#include <charconv>
+#include <cstring>
+#include <iostream>
+#include <string_view>
+
+#include "platform/runner.hpp"
+#include "platform/shell.hpp"
+
+namespace {
+
+int usage() {
+  std::cerr << "usage: roleta [--seed N] [--data-dir DIR]\n"
+               "       roleta --script FILE|- [--headless] [--seed N] [--data-dir DIR]\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  roleta::LaunchOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--script" && hasValue) {
+      options.script = argv[++i];
+    } else if (arg == "--headless") {
+      options.headless = true;
+    } else if (arg == "--seed" && hasValue) {
+      const std::string_view v = argv[++i];
+      std::uint64_t seed = 0;
+      auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seed);
+      if (ec != std::errc() || end != v.data() + v.size()) return usage();
+      options.seed = seed;
+    } else if (arg == "--data-dir" && hasValue) {
+      options.dataDir = argv[++i];
+    } else {
+      return usage();
+    }
+  }
+  if (options.headless && options.script.empty()) return usage();
+  try {
+    const int code = options.script.empty() ? roleta::runWindowed(options) : roleta::runScript(options);
+    SDL_Quit();
+    return code;
+  } catch (const std::exception& e) {
+    std::cerr << "roleta: " << e.what() << '\n';
+    return 1;
+  }
+}

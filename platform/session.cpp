@@ -1,0 +1,67 @@
+#include "platform/session.hpp"
+
+#include <filesystem>
+#include <random>
+
+namespace roleta {
+
+std::string assetDir() {
+  // Beside the executable when installed, else the source tree's folder.
+  if (char* base = SDL_GetBasePath()) {
+    std::filesystem::path p = std::filesystem::path(base) / "assets";
+    SDL_free(base);
+    std::error_code ec;
+    if (std::filesystem::exists(p / "scene.json", ec)) return p.string();
+  }
+  return ROLETA_ASSET_DIR;
+}
+
+FontFiles fontFiles() { return {ROLETA_FONT_BODY, ROLETA_FONT_TITLE, ROLETA_FONT_EMOJI}; }
+
+namespace {
+
+std::vector<std::string> preferredLocales() {
+  std::vector<std::string> tags;
+  if (SDL_Locale* list = SDL_GetPreferredLocales()) {
+    for (SDL_Locale* l = list; l->language != nullptr; ++l)
+      tags.push_back(std::string(l->language) + (l->country ? std::string("-") + l->country : ""));
+    SDL_free(list);
+  }
+  return tags;
+}
+
+std::string defaultDataDir() {
+  if (char* pref = SDL_GetPrefPath("Roleta", "roleta")) {
+    std::string dir = pref;
+    SDL_free(pref);
+    return dir;
+  }
+  return ".";
+}
+
+std::uint64_t seedOf(const LaunchOptions& o) {
+  if (o.seed) return *o.seed;
+  std::random_device device;
+  return (std::uint64_t{device()} << 32) ^ device();
+}
+
+}  // namespace
+
+Session::Session(const LaunchOptions& options, std::unique_ptr<AdService> ads,
+                 std::function<void(const std::string&)> openUrl)
+    : scene_(loadScene(assetDir() + "/scene.json")),
+      texts_(GameTexts::load(textsFileFor(assetDir() + "/texts", preferredLocales()))),
+      ads_(std::move(ads)),
+      random_(seedOf(options)),
+      dataDir_(options.dataDir.empty() ? defaultDataDir() : options.dataDir),
+      backend_(dataDir_),
+      stores_(backend_),
+      preloader_(contentFiles(assetDir(), {fontFiles().body, fontFiles().title, fontFiles().emoji})) {
+  GameServices services{*ads_, random_, stores_, preloader_, std::move(openUrl)};
+  game_ = std::make_unique<Game>(scene_, std::move(services));
+  sound_ = game_->stage().find(kSpinSound);
+}
+
+bool Session::spinSoundOn() { return sound_ != nullptr && sound_->running(); }
+
+}  // namespace roleta

@@ -1,0 +1,166 @@
+#include "platform/shell.hpp"
+
+#include <algorithm>
+#include <iostream>
+#include <stdexcept>
+
+namespace roleta {
+
+namespace {
+
+constexpr int kMaxCatchUpTicks = 4;
+constexpr std::uint64_t kPreloadBytesPerFrame = 4u << 20;
+
+// The largest window of the stage's shape that fits the screen.
+void windowSize(const Scene& scene, int& w, int& h) {
+  SDL_Rect usable{0, 0, 1280, 800};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  const double scale = std::min({1.0, (usable.h - 60) / scene.height, (usable.w - 20) / scene.width});
+  w = static_cast<int>(scene.width * scale);
+  h = static_cast<int>(scene.height * scale);
+}
+
+}  // namespace
+
+GameWindow::GameWindow(Session& session) : session_(session) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  int w = 0, h = 0;
+  windowSize(session.game().stage().scene(), w, h);
+  window_ = SDL_CreateWindow("Roleta", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window_ == nullptr) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+  sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (sdl_ == nullptr) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (sdl_ == nullptr) {
+    SDL_DestroyWindow(window_);
+    throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
+  }
+  renderer_ = std::make_unique<Renderer>(sdl_, session.texts(), fontFiles(), assetDir());
+  sound_ = std::make_unique<SpinSound>(assetDir() + "/sounds/spin.wav");
+  SDL_StopTextInput();
+}
+
+GameWindow::~GameWindow() {
+  sound_.reset();
+  renderer_.reset();
+  if (sdl_ != nullptr) SDL_DestroyRenderer(sdl_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+}
+
+void GameWindow::present(bool spinSoundOn) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+  }
+  sound_->update(spinSoundOn);
+  renderer_->draw(session_.game().stage());
+  SDL_RenderPresent(sdl_);
+}
+
+bool GameWindow::screenshot(const std::string& file) {
+  renderer_->draw(session_.game().stage());
+  return writeScreenshot(sdl_, file);
+}
+
+void GameWindow::pointerDown(int px, int py) {
+  double x = 0, y = 0;
+  if (renderer_->toStage(px, py, x, y)) session_.game().stage().press(x, y);
+}
+
+bool GameWindow::handle(const SDL_Event& e) {
+  Stage& stage = session_.game().stage();
+  int ww = 1, wh = 1, ow = 1, oh = 1;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+  switch (e.type) {
+    case SDL_QUIT:
+      return false;
+    case SDL_MOUSEBUTTONDOWN:
+      // A touch already arrives as a finger event; its mouse copy is not a second tap.
+      if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+        pointerDown(e.button.x * ow / std::max(1, ww), e.button.y * oh / std::max(1, wh));
+      return true;
+    case SDL_FINGERDOWN:
+      pointerDown(static_cast<int>(e.tfinger.x * static_cast<float>(ow)),
+                  static_cast<int>(e.tfinger.y * static_cast<float>(oh)));
+      return true;
+    case SDL_TEXTINPUT:
+      stage.typeText(e.text.text);
+      return true;
+    case SDL_KEYDOWN:
+      switch (e.key.keysym.sym) {
+        case SDLK_ESCAPE:
+          return false;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+          stage.endEditing();
+          break;
+        case SDLK_BACKSPACE:
+          stage.backspace();
+          break;
+        default:
+          break;
+      }
+      return true;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && stage.editing() != nullptr) stage.endEditing();
+      return true;
+    default:
+      return true;
+  }
+}
+
+int GameWindow::play() {
+  Game& game = session_.game();
+  const std::uint64_t freq = SDL_GetPerformanceFrequency();
+  const std::uint64_t step = freq / static_cast<std::uint64_t>(game.stage().ticksPerSecond());
+  std::uint64_t last = SDL_GetPerformanceCounter();
+  std::uint64_t behind = step;  // the first frame ticks at once
+  for (;;) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (!handle(e)) {
+        game.shutdown();
+        return 0;
+      }
+    }
+    const bool editing = game.stage().editing() != nullptr;
+    if (editing != textInput_) {
+      textInput_ = editing;
+      if (editing) SDL_StartTextInput();
+      else SDL_StopTextInput();
+    }
+    if (!session_.preloader().done()) session_.preloader().step(kPreloadBytesPerFrame);
+    const std::uint64_t now = SDL_GetPerformanceCounter();
+    behind += now - last;
+    last = now;
+    int ticks = 0;
+    while (behind >= step && ticks < kMaxCatchUpTicks) {
+      game.tick();
+      behind -= step;
+      ++ticks;
+      if (auto code = game.exitRequested()) {
+        game.shutdown();
+        return *code;
+      }
+    }
+    // A stall never makes the wheel race: what could not be caught up is dropped.
+    if (ticks == kMaxCatchUpTicks) behind = 0;
+    sound_->update(session_.spinSoundOn());
+    renderer_->draw(game.stage());
+    SDL_RenderPresent(sdl_);
+  }
+}
+
+int runWindowed(const LaunchOptions& options) {
+  Session session(options, std::make_unique<RecordingAdService>(), [](const std::string& url) {
+    SDL_OpenURL(url.c_str());
+  });
+  GameWindow window(session);
+  session.game().start();
+  return window.play();
+}
+
+}  // namespace roleta

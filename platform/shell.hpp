@@ -1,0 +1,46 @@
+// The desktop shell: a resizable window that letterboxes the portrait stage, vsync, a fixed
+// 60-tick loop fed by the real clock, mouse and touch input mapped back to stage coordinates,
+// the spin sound, and an orderly shutdown when the window closes.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/renderer.hpp"
+#include "platform/session.hpp"
+#include "platform/sound.hpp"
+
+namespace roleta {
+
+class GameWindow {
+ public:
+  explicit GameWindow(Session& session);  // throws std::runtime_error without a display
+  ~GameWindow();
+  GameWindow(const GameWindow&) = delete;
+  GameWindow& operator=(const GameWindow&) = delete;
+
+  // Draws the current frame, updates the sound and keeps the window answering.
+  void present(bool spinSoundOn);
+  bool screenshot(const std::string& file);
+  // Plays until the window closes or the game asks to end; returns the exit code.
+  int play();
+
+ private:
+  // Hands one SDL event to the game; false when the app should end.
+  bool handle(const SDL_Event& e);
+  void pointerDown(int px, int py);
+
+  Session& session_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* sdl_ = nullptr;
+  std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<SpinSound> sound_;
+  bool textInput_ = false;
+};
+
+// Plays the game in a window; returns the exit code.
+int runWindowed(const LaunchOptions& options);
+
+}  // namespace roleta
