@@ -78,6 +78,7 @@ void FrameView::apply(PendingGoto g) {
 
 void FrameView::enter(int n) {
   frame_ = n;
+  enteredInTick_ = stage_.currentTick();
   runEntryAction();
 }
 
@@ -104,7 +105,7 @@ void FrameView::runEntryAction() {
 void FrameView::runCreationEntry() { runEntryAction(); }
 
 void FrameView::advance() {
-  if (!running_ || frames_ == 1) return;
+  if (!running_ || frames_ == 1 || enteredInTick_ == stage_.currentTick()) return;
   enter(frame_ == frames_ ? 1 : frame_ + 1);
 }
 

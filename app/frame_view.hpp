@@ -13,6 +13,7 @@
 // - Binding a name that is already bound has no effect; the view keeps the first binding.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -113,7 +114,9 @@ class FrameView {
   const std::optional<Rect>& hitArea() const { return hit_; }
 
   // Called by the stage.
-  void advance();                // a running view moves one frame on, wrapping to frame 1
+  // A running view moves one frame on, wrapping to frame 1, unless a go-to has already moved it
+  // during this display tick.
+  void advance();
   void runCreationEntry();       // the frame-1 entry action a view runs when it comes to life
   bool created() const { return created_; }
   void markCreated() { created_ = true; }
@@ -139,6 +142,7 @@ class FrameView {
   bool running_ = true;
   bool shown_ = true;
   bool created_ = false;
+  std::uint64_t enteredInTick_ = 0;
   double x_, y_, rotation_, scaleX_;
   bool textField_ = false;
   std::string text_;

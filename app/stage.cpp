@@ -55,13 +55,13 @@ void Stage::rootEntered(int frame) {
 
 void Stage::tick() {
   // 1. input was handled as it arrived. 2. timers
-  ++tickCount_;
-  nowUs_ = static_cast<std::int64_t>(tickCount_ * 1'000'000 / static_cast<std::uint64_t>(ticksPerSecond_));
+  nowUs_ = static_cast<std::int64_t>(currentTick() * 1'000'000 / static_cast<std::uint64_t>(ticksPerSecond_));
   runTimers();
   // 3. running views
   advanceTree(*root_);
   // 4. per-tick handlers
   runTickHandlers();
+  ++tickCount_;
 }
 
 void Stage::runTimers() {
@@ -76,6 +76,7 @@ void Stage::runTimers() {
     // Stopped meanwhile, or stopped and started again during this step: not this tick.
     if (!t->running_ || t->startSeq_ > stepSeq) continue;
     t->dueUs_ += std::int64_t{t->periodMs_} * 1000;
+    ++t->tickCount_;
     t->onTick_();
   }
 }
@@ -102,6 +103,12 @@ void Stage::runTickHandlers() {
 
 RepeatingTimer& Stage::createTimer(std::string name, int periodMs, Action onTick) {
   return timers_.emplace_back(*this, std::move(name), periodMs, std::move(onTick));
+}
+
+RepeatingTimer* Stage::findTimer(std::string_view name) {
+  for (RepeatingTimer& t : timers_)
+    if (t.name() == name) return &t;
+  return nullptr;
 }
 
 void Stage::registerTick(std::string_view name, Action fn) {

@@ -8,6 +8,8 @@
 //      order of due time (ties: the one started first); a timer started during this step first
 //      ticks in a later display tick;
 //   3. running views advance one frame, depth first in tree order, a parent before its children;
+//      a view that a go-to already moved during this tick (steps 1 and 2) is not moved again, so
+//      no view moves more than one frame a tick by running (see advance());
 //   4. per-tick handlers run in registration order; one registered during this step first runs
 //      on the next tick;
 //   5. the shell draws the frame (not the stage's business).
@@ -37,6 +39,8 @@ class RepeatingTimer {
   const std::string& name() const { return name_; }
   int periodMs() const { return periodMs_; }
   bool running() const { return running_; }
+  // How many times it has ticked since it was created.
+  std::uint64_t tickCount() const { return tickCount_; }
   void start();  // no effect while running
   void stop();
 
@@ -49,6 +53,7 @@ class RepeatingTimer {
   bool running_ = false;
   std::int64_t dueUs_ = 0;
   std::uint64_t startSeq_ = 0;
+  std::uint64_t tickCount_ = 0;
 };
 
 class Stage {
@@ -69,6 +74,9 @@ class Stage {
   void tick();
   std::int64_t nowUs() const { return nowUs_; }
   std::uint64_t tickCount() const { return tickCount_; }
+  // The display tick that input and steps belong to now: input that arrives between two ticks
+  // belongs to the next one.
+  std::uint64_t currentTick() const { return tickCount_ + 1; }
   int ticksPerSecond() const { return ticksPerSecond_; }
 
   // Input is handed in between ticks and handled at once, in arrival order: that is step 1 of
@@ -88,6 +96,7 @@ class Stage {
   void centreOf(const FrameView& view, double& x, double& y) const;
 
   RepeatingTimer& createTimer(std::string name, int periodMs, Action onTick);
+  RepeatingTimer* findTimer(std::string_view name);
 
   void registerTick(std::string_view name, Action fn);
   void unregisterTick(std::string_view name);

@@ -114,11 +114,10 @@ std::string textsFileFor(const std::string& dir, const std::vector<std::string>&
   namespace fs = std::filesystem;
   auto fileOf = [&](const std::string& tag) { return (fs::path(dir) / (tag + ".json")).string(); };
   std::error_code ec;
-  for (const std::string& tag : preferred)
-    if (!tag.empty() && fs::exists(fileOf(tag), ec)) return fileOf(tag);
   for (const std::string& tag : preferred) {
+    if (tag.empty()) continue;
+    if (fs::exists(fileOf(tag), ec)) return fileOf(tag);
     const std::string lang = tag.substr(0, tag.find_first_of("-_"));
-    if (lang.empty()) continue;
     for (const auto& entry : fs::directory_iterator(dir, ec)) {
       const std::string stem = entry.path().stem().string();
       if (entry.path().extension() == ".json" && stem.substr(0, stem.find('-')) == lang)

@@ -222,7 +222,7 @@ def menu():
         rect(-20, -16, 40, 6, NIGHT, radius=3), rect(-20, -3, 40, 6, NIGHT, radius=3),
         rect(-20, 10, 40, 6, NIGHT, radius=3),
     ]))
-    return view("MenuMas", "Menu__21", 2, 0, 0, on=[3], children=children)
+    return view("MenuMas", "Menu__21", 2, 0, 0, on=[3], start="held", children=children)
 
 
 # ---- gift box ---------------------------------------------------------------------------------

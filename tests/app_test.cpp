@@ -113,6 +113,8 @@ TEST_F(StageTest, RunningViewWrapsToFrameOneAndEntersIt) {
   a().onEnter(1, [&] { ++firstFrameEntries; });
   a().gotoAndPlay(2);
   stage.tick();
+  EXPECT_EQ(a().frame(), 2) << "the go-to already moved it in this tick";
+  stage.tick();
   EXPECT_EQ(a().frame(), 3);
   stage.tick();
   EXPECT_EQ(a().frame(), 1);
@@ -125,6 +127,17 @@ TEST_F(StageTest, RunningViewWrapsToFrameOneAndEntersIt) {
   stage.tick();
   EXPECT_EQ(c().frame(), 1);
   EXPECT_EQ(cEntries, 0);
+}
+
+TEST_F(StageTest, ViewMovedByATimerIsNotMovedAgainInTheSameTick) {
+  stage.start();
+  RepeatingTimer& t = stage.createTimer("t", 1, [&] { a().gotoAndPlay(2); });
+  t.start();
+  stage.tick();
+  EXPECT_EQ(a().frame(), 2);
+  t.stop();
+  stage.tick();
+  EXPECT_EQ(a().frame(), 3);
 }
 
 TEST_F(StageTest, HiddenViewStillRunsButTakesNoTaps) {

@@ -22,7 +22,7 @@ class FakeProgress : public ContentProgress {
 const Scene& realScene();
 
 class GameTest : public ::testing::Test {
- protected:
+ public:
   explicit GameTest(std::uint64_t seed = 7) : random(seed) {}
   void SetUp() override;
 
@@ -43,6 +43,12 @@ class GameTest : public ::testing::Test {
   FakeProgress progress;
   std::vector<std::string> urls;
   std::unique_ptr<Game> game;
+};
+
+// A second game beside the one under test, to compare runs.
+class TwinGame : public GameTest {
+ public:
+  void TestBody() override {}
 };
 
 }  // namespace roleta::testing
