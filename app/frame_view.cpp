@@ -25,10 +25,13 @@ FrameView::FrameView(Stage& stage, FrameView* parent, const ViewSpec& spec)
       hit_(spec.hit),
       entry_(static_cast<size_t>(frames_)) {
   children_.reserve(spec.children.size());
-  for (const ViewSpec& c : spec.children) children_.push_back(std::make_unique<FrameView>(stage, this, c));
+  for (const ViewSpec& c : spec.children)
+    children_.push_back(std::make_unique<FrameView>(stage, this, c));
 }
 
-std::string FrameView::path() const { return spec_.path; }
+std::string FrameView::path() const {
+  return spec_.path;
+}
 
 double FrameView::placedRotation() const {
   if (spec_.turn.empty() || parent_ == nullptr) return rotation_;
@@ -46,9 +49,15 @@ void FrameView::onEnter(int frame, Action action) {
   entry_[static_cast<size_t>(frame - 1)] = std::move(action);
 }
 
-void FrameView::gotoFrame(int n, Play play) { request({PendingGoto::Kind::To, n, play}); }
-void FrameView::nextFrame() { request({PendingGoto::Kind::Next, 0, Play::Hold}); }
-void FrameView::prevFrame() { request({PendingGoto::Kind::Prev, 0, Play::Hold}); }
+void FrameView::gotoFrame(int n, Play play) {
+  request({PendingGoto::Kind::To, n, play});
+}
+void FrameView::nextFrame() {
+  request({PendingGoto::Kind::Next, 0, Play::Hold});
+}
+void FrameView::prevFrame() {
+  request({PendingGoto::Kind::Prev, 0, Play::Hold});
+}
 
 void FrameView::request(PendingGoto g) {
   if (stage_.entryOwner() == this) {
@@ -102,7 +111,9 @@ void FrameView::runEntryAction() {
   }
 }
 
-void FrameView::runCreationEntry() { runEntryAction(); }
+void FrameView::runCreationEntry() {
+  runEntryAction();
+}
 
 void FrameView::advance() {
   if (!running_ || frames_ == 1 || enteredInTick_ == stage_.currentTick()) return;
@@ -120,12 +131,18 @@ void unbindFrom(std::vector<NamedAction>& list, std::string_view name) {
 }
 }  // namespace
 
-void FrameView::bindTap(std::string_view name, Action fn) { bindInto(taps_, name, std::move(fn)); }
-void FrameView::unbindTap(std::string_view name) { unbindFrom(taps_, name); }
+void FrameView::bindTap(std::string_view name, Action fn) {
+  bindInto(taps_, name, std::move(fn));
+}
+void FrameView::unbindTap(std::string_view name) {
+  unbindFrom(taps_, name);
+}
 void FrameView::bindLeave(std::string_view name, Action fn) {
   bindInto(leaves_, name, std::move(fn));
 }
-void FrameView::unbindLeave(std::string_view name) { unbindFrom(leaves_, name); }
+void FrameView::unbindLeave(std::string_view name) {
+  unbindFrom(leaves_, name);
+}
 
 FrameView* FrameView::child(std::string_view name) const {
   for (const auto& c : children_)
@@ -149,7 +166,9 @@ bool FrameView::presentOn(int parentFrame) const {
          std::find(spec_.on.begin(), spec_.on.end(), parentFrame) != spec_.on.end();
 }
 
-bool FrameView::present() const { return parent_ == nullptr || presentOn(parent_->frame_); }
+bool FrameView::present() const {
+  return parent_ == nullptr || presentOn(parent_->frame_);
+}
 
 bool FrameView::visibleInTree() const {
   for (const FrameView* v = this; v != nullptr; v = v->parent_)

@@ -117,7 +117,7 @@ class FrameView {
   // A running view moves one frame on, wrapping to frame 1, unless a go-to has already moved it
   // during this display tick.
   void advance();
-  void runCreationEntry();       // the frame-1 entry action a view runs when it comes to life
+  void runCreationEntry();  // the frame-1 entry action a view runs when it comes to life
   bool created() const { return created_; }
   void markCreated() { created_ = true; }
 

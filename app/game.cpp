@@ -1,6 +1,8 @@
 #include "app/game.hpp"
 
 #include "app/screens.hpp"
+#include "gift/gift.hpp"
+#include "menu/menu.hpp"
 #include "wheel/wheel.hpp"
 
 namespace roleta {
@@ -12,6 +14,8 @@ Game::Game(const Scene& scene, GameServices services, int ticksPerSecond)
   attachSpinController(*this);
   attachResults(*this);
   attachModeSwitch(*this);
+  attachGift(*this);
+  attachMenu(*this);
 }
 
 FrameView& Game::view(std::string_view path, int frames) {

@@ -40,7 +40,8 @@ struct GameServices {
 
 class Game {
  public:
-  Game(const Scene& scene, GameServices services, int ticksPerSecond = Stage::kDefaultTicksPerSecond);
+  Game(const Scene& scene, GameServices services,
+       int ticksPerSecond = Stage::kDefaultTicksPerSecond);
 
   Stage& stage() { return stage_; }
   // The view at a path from the root; frames > 0 also checks its frame count.

@@ -31,7 +31,8 @@ bool flag(const json& j, const char* key, bool fallback, const std::string& file
   return it->get<bool>();
 }
 
-ViewSpec parseView(const json& j, const std::string& path, int parentFrames, const std::string& file) {
+ViewSpec parseView(const json& j, const std::string& path, int parentFrames,
+                   const std::string& file) {
   if (!j.is_object()) fail(file, path, "a view must be an object");
   ViewSpec v;
   v.path = path;
@@ -55,12 +56,16 @@ ViewSpec parseView(const json& j, const std::string& path, int parentFrames, con
   v.scaleX = number(j, "scaleX", 1, file, path);
   v.shown = flag(j, "shown", true, file, path);
   if (auto it = j.find("start"); it != j.end()) {
-    if (*it == "held") v.start = Play::Hold;
-    else if (*it == "running") v.start = Play::Run;
-    else fail(file, path, "'start' must be \"held\" or \"running\"");
+    if (*it == "held")
+      v.start = Play::Hold;
+    else if (*it == "running")
+      v.start = Play::Run;
+    else
+      fail(file, path, "'start' must be \"held\" or \"running\"");
   }
   if (auto it = j.find("on"); it != j.end()) {
-    if (!it->is_array() || it->empty()) fail(file, path, "'on' must be a list of the parent's frames");
+    if (!it->is_array() || it->empty())
+      fail(file, path, "'on' must be a list of the parent's frames");
     for (const json& f : *it) {
       if (!f.is_number_integer() || f.get<int>() < 1 || f.get<int>() > parentFrames)
         fail(file, path, "'on' names a frame the parent does not have");
@@ -68,7 +73,8 @@ ViewSpec parseView(const json& j, const std::string& path, int parentFrames, con
     }
   }
   if (auto it = j.find("hit"); it != j.end()) {
-    if (!it->is_array() || it->size() != 4 || !std::all_of(it->begin(), it->end(), [](const json& n) { return n.is_number(); }))
+    if (!it->is_array() || it->size() != 4 ||
+        !std::all_of(it->begin(), it->end(), [](const json& n) { return n.is_number(); }))
       fail(file, path, "'hit' must be [x, y, width, height]");
     v.hit = Rect{(*it)[0].get<double>(), (*it)[1].get<double>(), (*it)[2].get<double>(),
                  (*it)[3].get<double>()};
@@ -93,8 +99,9 @@ ViewSpec parseView(const json& j, const std::string& path, int parentFrames, con
       std::string name = c.is_object() && c.contains("name") && c["name"].is_string()
                              ? c["name"].get<std::string>()
                              : std::string();
-      std::string childPath = name.empty() ? path + (path.empty() ? "" : "/") + "#" + std::to_string(i)
-                                           : path + (path.empty() ? "" : "/") + name;
+      std::string childPath = name.empty()
+                                  ? path + (path.empty() ? "" : "/") + "#" + std::to_string(i)
+                                  : path + (path.empty() ? "" : "/") + name;
       if (!name.empty() && !names.insert(name).second)
         fail(file, childPath, "two elements here have this name");
       v.children.push_back(parseView(c, childPath, v.frames, file));

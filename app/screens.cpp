@@ -10,10 +10,13 @@ namespace {
 constexpr int kSlots = 10;
 
 // The custom wheel frame that brings slot k to the front.
-int slotFrame(int k) { return k == 1 ? 1 : 12 - k; }
+int slotFrame(int k) {
+  return k == 1 ? 1 : 12 - k;
+}
 
 void bindSlotRouting(FrameView& custom, FrameView& slot, int k) {
-  slot.bindTap("EditarLetras" + std::to_string(k), [&custom, k] { custom.gotoAndStop(slotFrame(k)); });
+  slot.bindTap("EditarLetras" + std::to_string(k),
+               [&custom, k] { custom.gotoAndStop(slotFrame(k)); });
 }
 }  // namespace
 
@@ -26,7 +29,8 @@ void attachScreens(Game& game) {
   FrameView& custom = game.view("roletaEdite");
   if (custom.frameCount() < kSlots) game.view("roletaEdite", kSlots);
   std::vector<FrameView*> slots;
-  for (int k = 1; k <= kSlots; ++k) slots.push_back(&game.view("roletaEdite/edite" + std::to_string(k)));
+  for (int k = 1; k <= kSlots; ++k)
+    slots.push_back(&game.view("roletaEdite/edite" + std::to_string(k)));
 
   auto loading = [&game, &stage, &root, &bar, &percent] {
     const std::uint64_t total = game.content().total();

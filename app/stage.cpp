@@ -7,7 +7,10 @@
 namespace roleta {
 
 RepeatingTimer::RepeatingTimer(Stage& stage, std::string name, int periodMs, Action onTick)
-    : stage_(stage), name_(std::move(name)), periodMs_(std::max(1, periodMs)), onTick_(std::move(onTick)) {}
+    : stage_(stage),
+      name_(std::move(name)),
+      periodMs_(std::max(1, periodMs)),
+      onTick_(std::move(onTick)) {}
 
 void RepeatingTimer::start() {
   if (running_) return;
@@ -16,7 +19,9 @@ void RepeatingTimer::start() {
   startSeq_ = stage_.nextSeq();
 }
 
-void RepeatingTimer::stop() { running_ = false; }
+void RepeatingTimer::stop() {
+  running_ = false;
+}
 
 Stage::Stage(const Scene& scene, int ticksPerSecond)
     : scene_(scene),
@@ -55,7 +60,8 @@ void Stage::rootEntered(int frame) {
 
 void Stage::tick() {
   // 1. input was handled as it arrived. 2. timers
-  nowUs_ = static_cast<std::int64_t>(currentTick() * 1'000'000 / static_cast<std::uint64_t>(ticksPerSecond_));
+  nowUs_ = static_cast<std::int64_t>(currentTick() * 1'000'000 /
+                                     static_cast<std::uint64_t>(ticksPerSecond_));
   runTimers();
   // 3. running views
   advanceTree(*root_);
@@ -158,7 +164,9 @@ FrameView* Stage::hitIn(FrameView& view, double x, double y) {
   return nullptr;
 }
 
-FrameView* Stage::hitTest(double x, double y) { return hitIn(*root_, x, y); }
+FrameView* Stage::hitTest(double x, double y) {
+  return hitIn(*root_, x, y);
+}
 
 std::vector<FrameView*> Stage::chainAt(double x, double y) {
   std::vector<FrameView*> chain;
@@ -194,7 +202,8 @@ void Stage::press(double x, double y) {
   // Views under the last press that this one misses are left first, as a touch screen sees it.
   std::vector<std::vector<Action>> leaving;
   for (FrameView* v : lastPressChain_)
-    if (std::find(chain.begin(), chain.end(), v) == chain.end()) leaving.push_back(snapshot(v->leaves()));
+    if (std::find(chain.begin(), chain.end(), v) == chain.end())
+      leaving.push_back(snapshot(v->leaves()));
   lastPressChain_ = chain;
   if (editing_ != nullptr && std::find(chain.begin(), chain.end(), editing_) == chain.end())
     editing_ = nullptr;

@@ -33,8 +33,8 @@ void checkList(const json& doc, const char* key, size_t count, const std::string
   }
   if (!list->is_array()) throw TextsError(file + ": " + what + " must be a list of texts");
   if (list->size() != count)
-    throw TextsError(file + ": " + what + " has " + std::to_string(list->size()) + " texts, needs " +
-                     std::to_string(count));
+    throw TextsError(file + ": " + what + " has " + std::to_string(list->size()) +
+                     " texts, needs " + std::to_string(count));
   for (size_t i = 0; i < list->size(); ++i) {
     const json& t = (*list)[i];
     if (!t.is_string() || t.get<std::string>().empty())

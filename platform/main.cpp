@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
   }
   if (options.headless && options.script.empty()) return usage();
   try {
-    const int code = options.script.empty() ? roleta::runWindowed(options) : roleta::runScript(options);
+    const int code =
+        options.script.empty() ? roleta::runWindowed(options) : roleta::runScript(options);
     SDL_Quit();
     return code;
   } catch (const std::exception& e) {

@@ -63,7 +63,8 @@ class Offscreen {
   Offscreen(const GameTexts& texts, int w, int h) {
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (surface_ != nullptr) sdl_ = SDL_CreateSoftwareRenderer(surface_);
-    if (sdl_ != nullptr) renderer_ = std::make_unique<Renderer>(sdl_, texts, fontFiles(), assetDir());
+    if (sdl_ != nullptr)
+      renderer_ = std::make_unique<Renderer>(sdl_, texts, fontFiles(), assetDir());
   }
   ~Offscreen() {
     renderer_.reset();
@@ -97,11 +98,13 @@ class Runner {
   std::optional<int> run(std::string_view line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
     std::string_view trimmed = line;
-    while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t')) trimmed.remove_prefix(1);
+    while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t'))
+      trimmed.remove_prefix(1);
     if (trimmed.empty() || trimmed.front() == '#') return std::nullopt;
     const size_t space = trimmed.find(' ');
     const std::string_view command = trimmed.substr(0, space);
-    const std::string_view rest = space == std::string_view::npos ? std::string_view{} : trimmed.substr(space + 1);
+    const std::string_view rest =
+        space == std::string_view::npos ? std::string_view{} : trimmed.substr(space + 1);
     const std::vector<std::string_view> args = words(rest);
     Game& game = session_.game();
     Stage& stage = game.stage();
@@ -139,10 +142,14 @@ class Runner {
     }
     if (command == "key") {
       if (args.size() != 1) throw ScriptError{"key needs one key name"};
-      if (args[0] == "Return") stage.endEditing();
-      else if (args[0] == "Backspace") stage.backspace();
-      else if (args[0] == "Escape") return shutdown();
-      else throw ScriptError{"unknown key " + std::string(args[0]) + " (Return, Backspace, Escape)"};
+      if (args[0] == "Return")
+        stage.endEditing();
+      else if (args[0] == "Backspace")
+        stage.backspace();
+      else if (args[0] == "Escape")
+        return shutdown();
+      else
+        throw ScriptError{"unknown key " + std::string(args[0]) + " (Return, Backspace, Escape)"};
       return std::nullopt;
     }
     if (command == "dump") {
@@ -152,7 +159,8 @@ class Runner {
     }
     if (command == "store") {
       if (args.size() != 1) throw ScriptError{"store needs a store name"};
-      if (!FileStoreBackend::validName(args[0])) throw ScriptError{"no store can be named " + std::string(args[0])};
+      if (!FileStoreBackend::validName(args[0]))
+        throw ScriptError{"no store can be named " + std::string(args[0])};
       print({{"store", args[0]}, {"values", game.stores().open(args[0]).values()}});
       return std::nullopt;
     }
@@ -162,7 +170,8 @@ class Runner {
       return std::nullopt;
     }
     if (command == "adsready") {
-      if (args.size() != 1 || (args[0] != "on" && args[0] != "off")) throw ScriptError{"adsready needs on or off"};
+      if (args.size() != 1 || (args[0] != "on" && args[0] != "off"))
+        throw ScriptError{"adsready needs on or off"};
       ads_.setReady(args[0] == "on");
       return std::nullopt;
     }
@@ -173,7 +182,8 @@ class Runner {
     }
     if (command == "screenshot") {
       if (rest.empty()) throw ScriptError{"screenshot needs a file name"};
-      if (!screenshot(std::string(rest))) throw ScriptError{"could not write the screenshot " + std::string(rest)};
+      if (!screenshot(std::string(rest)))
+        throw ScriptError{"could not write the screenshot " + std::string(rest)};
       return std::nullopt;
     }
     if (command == "exit") {

@@ -16,7 +16,9 @@ std::string assetDir() {
   return ROLETA_ASSET_DIR;
 }
 
-FontFiles fontFiles() { return {ROLETA_FONT_BODY, ROLETA_FONT_TITLE, ROLETA_FONT_EMOJI}; }
+FontFiles fontFiles() {
+  return {ROLETA_FONT_BODY, ROLETA_FONT_TITLE, ROLETA_FONT_EMOJI};
+}
 
 namespace {
 
@@ -56,12 +58,15 @@ Session::Session(const LaunchOptions& options, std::unique_ptr<AdService> ads,
       dataDir_(options.dataDir.empty() ? defaultDataDir() : options.dataDir),
       backend_(dataDir_),
       stores_(backend_),
-      preloader_(contentFiles(assetDir(), {fontFiles().body, fontFiles().title, fontFiles().emoji})) {
+      preloader_(
+          contentFiles(assetDir(), {fontFiles().body, fontFiles().title, fontFiles().emoji})) {
   GameServices services{*ads_, random_, stores_, preloader_, std::move(openUrl)};
   game_ = std::make_unique<Game>(scene_, std::move(services));
   sound_ = game_->stage().find(kSpinSound);
 }
 
-bool Session::spinSoundOn() { return sound_ != nullptr && sound_->running(); }
+bool Session::spinSoundOn() {
+  return sound_ != nullptr && sound_->running();
+}
 
 }  // namespace roleta

@@ -15,7 +15,8 @@ constexpr std::uint64_t kPreloadBytesPerFrame = 4u << 20;
 void windowSize(const Scene& scene, int& w, int& h) {
   SDL_Rect usable{0, 0, 1280, 800};
   SDL_GetDisplayUsableBounds(0, &usable);
-  const double scale = std::min({1.0, (usable.h - 60) / scene.height, (usable.w - 20) / scene.width});
+  const double scale =
+      std::min({1.0, (usable.h - 60) / scene.height, (usable.w - 20) / scene.width});
   w = static_cast<int>(scene.width * scale);
   h = static_cast<int>(scene.height * scale);
 }
@@ -31,7 +32,8 @@ GameWindow::GameWindow(Session& session) : session_(session) {
   windowSize(session.game().stage().scene(), w, h);
   window_ = SDL_CreateWindow("Roleta", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (window_ == nullptr) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+  if (window_ == nullptr)
+    throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
   sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (sdl_ == nullptr) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (sdl_ == nullptr) {
@@ -105,7 +107,8 @@ bool GameWindow::handle(const SDL_Event& e) {
       }
       return true;
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && stage.editing() != nullptr) stage.endEditing();
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && stage.editing() != nullptr)
+        stage.endEditing();
       return true;
     default:
       return true;
@@ -129,8 +132,10 @@ int GameWindow::play() {
     const bool editing = game.stage().editing() != nullptr;
     if (editing != textInput_) {
       textInput_ = editing;
-      if (editing) SDL_StartTextInput();
-      else SDL_StopTextInput();
+      if (editing)
+        SDL_StartTextInput();
+      else
+        SDL_StopTextInput();
     }
     if (!session_.preloader().done()) session_.preloader().step(kPreloadBytesPerFrame);
     const std::uint64_t now = SDL_GetPerformanceCounter();
@@ -155,9 +160,8 @@ int GameWindow::play() {
 }
 
 int runWindowed(const LaunchOptions& options) {
-  Session session(options, std::make_unique<RecordingAdService>(), [](const std::string& url) {
-    SDL_OpenURL(url.c_str());
-  });
+  Session session(options, std::make_unique<RecordingAdService>(),
+                  [](const std::string& url) { SDL_OpenURL(url.c_str()); });
   GameWindow window(session);
   session.game().start();
   return window.play();

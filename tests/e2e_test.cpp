@@ -1,0 +1,208 @@
+// End to end: the built game driven by scripts through its script runner, as a tool outside the
+// game sees it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace roleta {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct GameRun {
+  int code = -1;
+  std::vector<std::string> lines;  // standard output
+  std::string err;
+  json line(size_t i) const { return json::parse(lines.at(i)); }
+};
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("roleta-e2e-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  GameRun run(const std::string& script, const std::string& binary = ROLETA_BINARY,
+              const std::string& extra = "--headless --seed 3") {
+    std::ofstream(dir / "script.txt") << script;
+    const std::string cmd = "SDL_AUDIODRIVER=dummy '" + binary + "' --script '" +
+                            (dir / "script.txt").string() + "' " + extra + " --data-dir '" +
+                            (dir / "data").string() + "' 2>'" + (dir / "err.txt").string() + "'";
+    GameRun r;
+    FILE* out = ::popen(cmd.c_str(), "r");
+    std::string all;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, out)) > 0) all.append(buf, n);
+    const int status = ::pclose(out);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::istringstream lines(all);
+    for (std::string l; std::getline(lines, l);) r.lines.push_back(l);
+    std::ifstream err(dir / "err.txt");
+    r.err.assign(std::istreambuf_iterator<char>(err), {});
+    return r;
+  }
+  fs::path dir;
+};
+
+constexpr const char* kToMainScreen = "tick 2\ntap inicio\n";
+
+TEST_F(EndToEnd, ASpinHaltsOnAResultAndPrintsOneJsonLinePerCommand) {
+  const GameRun r = run(std::string(kToMainScreen) +
+                        "# spin and stop\n"
+                        "tap roleta1/bnt_play\n"
+                        "wait 100\n"
+                        "dump roleta1/textos\n"
+                        "tap roleta1/bnt_pause\n"
+                        "tick 30\n"
+                        "dump roleta1/q0\n"
+                        "dump roleta1\n"
+                        "dump roleta1/textos\n"
+                        "ads\n"
+                        "dump loader_txt\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(r.lines.size(), 6u);
+  EXPECT_EQ(r.line(0)["frame"], 1) << "the idle page while it spins";
+  EXPECT_EQ(r.line(1)["y"], -312);
+  const json wheel = r.line(2);
+  EXPECT_EQ(wheel["path"], "roleta1");
+  EXPECT_EQ(wheel["frames"], 14);
+  EXPECT_FALSE(wheel["running"]);
+  EXPECT_GE(wheel["frame"], 2);
+  EXPECT_LE(wheel["frame"], 13);
+  for (const char* key :
+       {"path", "frame", "frames", "running", "shown", "x", "y", "rotation", "scaleX", "taps"})
+    EXPECT_TRUE(wheel.contains(key)) << key;
+  EXPECT_FALSE(wheel.contains("text"));
+  const int page = r.line(3)["frame"];
+  EXPECT_TRUE(page >= 2 && page <= 10) << page;
+  EXPECT_EQ(
+      r.line(4)["ads"],
+      json::parse(R"(["supported","unit:banner","banner","supported","unit:banner","banner"])"));
+  EXPECT_EQ(r.line(5)["text"], "100%");
+}
+
+TEST_F(EndToEnd, TheSameSeedPlaysTheSameGame) {
+  std::string script = kToMainScreen;
+  for (int i = 0; i < 20; ++i)
+    script += "tap roleta1/bnt_play\ntick 3\ntap roleta1/bnt_pause\ntick 25\ndump roleta1\n";
+  const GameRun a = run(script), b = run(script);
+  ASSERT_EQ(a.code, 0) << a.err;
+  EXPECT_EQ(a.lines, b.lines);
+  const GameRun c = run(script, ROLETA_BINARY, "--headless --seed 4");
+  EXPECT_NE(a.lines, c.lines);
+}
+
+TEST_F(EndToEnd, BadLinesStopTheScriptWithTheirLineNumber) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"dance\n", "script:3: unknown command dance"},
+      {"tap roleta1/nothing\n", "script:3: no view at roleta1/nothing"},
+      {"tick two\n", "script:3: tick needs a whole number of ticks"},
+      {"wait\n", "script:3: wait needs a whole number of milliseconds"},
+      {"key Tab\n", "script:3: unknown key Tab (Return, Backspace, Escape)"},
+      {"adsready maybe\n", "script:3: adsready needs on or off"},
+      {"store ../../etc/passwd\n", "script:3: no store can be named ../../etc/passwd"},
+  };
+  for (auto [line, message] : cases) {
+    const GameRun r = run(std::string(kToMainScreen) + line + "dump /\n");
+    EXPECT_EQ(r.code, 2) << line;
+    EXPECT_EQ(r.err, std::string(message) + "\n") << line;
+    EXPECT_TRUE(r.lines.empty()) << "nothing after the bad line runs";
+  }
+}
+
+TEST_F(EndToEnd, ExitEndsWithCodeZeroAndKillEndsAtOnce) {
+  GameRun r = run("tick 1\nexit\ndump /\n");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(r.lines.empty());
+  r = run("tick 1\nkill\ndump /\n");
+  EXPECT_EQ(r.code, 137);
+  EXPECT_TRUE(r.lines.empty());
+  r = run("dump /\n");
+  ASSERT_EQ(r.code, 0);
+  EXPECT_EQ(r.line(0)["path"], "/");
+  EXPECT_EQ(r.line(0)["frame"], 1);
+}
+
+TEST_F(EndToEnd, StoresAndUrlsPrintWhatTheGameHolds) {
+  const GameRun r = run("store dax1_4\nurls\nadsready on\nads\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.line(0), json::parse(R"({"store": "dax1_4", "values": {}})"));
+  EXPECT_EQ(r.line(1), json::parse(R"({"urls": []})"));
+  EXPECT_EQ(r.line(2), json::parse(R"({"ads": []})"));
+}
+
+TEST_F(EndToEnd, ScriptFromStandardInputAnswersLineByLine) {
+  std::ofstream(dir / "in.txt") << "tick 2\ndump /\n";
+  const std::string cmd = std::string("SDL_AUDIODRIVER=dummy '") + ROLETA_BINARY +
+                          "' --script - --headless < '" + (dir / "in.txt").string() + "'";
+  FILE* out = ::popen(cmd.c_str(), "r");
+  char buf[1024] = {};
+  ASSERT_NE(std::fgets(buf, sizeof buf, out), nullptr);
+  EXPECT_EQ(json::parse(buf)["frame"], 2);
+  EXPECT_EQ(WEXITSTATUS(::pclose(out)), 0);
+}
+
+TEST_F(EndToEnd, HeadlessScreenshotWritesAPicture) {
+  const GameRun r =
+      run(std::string(kToMainScreen) + "screenshot " + (dir / "shot.png").string() + "\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::ifstream png(dir / "shot.png", std::ios::binary);
+  char magic[4] = {};
+  png.read(magic, 4);
+  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+}
+
+// A broken scene stops start-up with one message naming the file, the element and the fault.
+TEST_F(EndToEnd, BrokenSceneStopsStartUpWithOneClearMessage) {
+  const fs::path game = dir / "game";
+  fs::create_directories(game / "assets");
+  fs::copy_file(ROLETA_BINARY, game / "roleta");
+  fs::copy(fs::path(ROLETA_ASSET_DIR) / "texts", game / "assets" / "texts");
+  std::ifstream real(fs::path(ROLETA_ASSET_DIR) / "scene.json");
+  const json scene = json::parse(real);
+  struct Case {
+    std::string content;
+    std::string message;
+  };
+  json noTextos = scene, shortDeck = scene;
+  for (json& c : noTextos["root"]["children"])
+    if (c["name"] == "roleta1") {
+      json kept = json::array();
+      for (const json& v : c["children"])
+        if (v["name"] != "textos") kept.push_back(v);
+      c["children"] = kept;
+    }
+  for (json& c : shortDeck["root"]["children"])
+    if (c["name"] == "roleta1")
+      for (json& v : c["children"])
+        if (v["name"] == "conseq") v["frames"] = 40;
+  const Case cases[] = {
+      {"{\"root\": ", "scene.json: malformed JSON"},
+      {noTextos.dump(), "scene.json: roleta1/textos: element is missing"},
+      {shortDeck.dump(), "scene.json: roleta1/conseq: has 40 frames, needs 41"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(game / "assets" / "scene.json") << c.content;
+    const GameRun r = run("dump /\n", (game / "roleta").string());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(r.lines.empty());
+  }
+}
+
+}  // namespace
+}  // namespace roleta

@@ -28,7 +28,9 @@ void GameTest::ticks(int n) {
   for (int i = 0; i < n; ++i) game->tick();
 }
 
-FrameView& GameTest::v(const std::string& path) { return game->view(path); }
+FrameView& GameTest::v(const std::string& path) {
+  return game->view(path);
+}
 
 void GameTest::toMainScreen() {
   ticks(2);

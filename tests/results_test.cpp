@@ -15,12 +15,16 @@ struct Expected {
   const char* card;  // the one card shown, or nullptr
 };
 // Slice 1 to 12: mode 1, then mode 2.
-const Expected kMode1[] = {{2, nullptr}, {3, "roleta1/verdade"}, {4, nullptr}, {5, "roleta1/conseq"},
-                           {6, "roleta1/conhece"}, {7, nullptr}, {8, nullptr}, {3, "roleta1/verdade"},
-                           {9, nullptr}, {5, "roleta1/conseq"}, {6, "roleta1/conhece"}, {10, nullptr}};
-const Expected kMode2[] = {{27, nullptr}, {24, "roleta1/verdade2"}, {29, nullptr}, {22, "roleta1/conseq2"},
-                           {21, nullptr}, {26, nullptr}, {25, nullptr}, {30, "roleta1/verdade2"},
-                           {23, nullptr}, {28, "roleta1/conseq2"}, {21, nullptr}, {20, nullptr}};
+const Expected kMode1[] = {{2, nullptr},          {3, "roleta1/verdade"}, {4, nullptr},
+                           {5, "roleta1/conseq"}, {6, "roleta1/conhece"}, {7, nullptr},
+                           {8, nullptr},          {3, "roleta1/verdade"}, {9, nullptr},
+                           {5, "roleta1/conseq"}, {6, "roleta1/conhece"}, {10, nullptr}};
+const Expected kMode2[] = {{27, nullptr}, {24, "roleta1/verdade2"},
+                           {29, nullptr}, {22, "roleta1/conseq2"},
+                           {21, nullptr}, {26, nullptr},
+                           {25, nullptr}, {30, "roleta1/verdade2"},
+                           {23, nullptr}, {28, "roleta1/conseq2"},
+                           {21, nullptr}, {20, nullptr}};
 
 struct Mode {
   const char* play;
@@ -37,7 +41,8 @@ class ResultsTest : public GameTest {
   void SetUp() override {
     GameTest::SetUp();
     toMainScreen();
-    game->stage().registerTick("test:pages", [this] { pagesSeen.insert(v("roleta1/textos").frame()); });
+    game->stage().registerTick("test:pages",
+                               [this] { pagesSeen.insert(v("roleta1/textos").frame()); });
   }
   FrameView& wheel() { return v("roleta1"); }
   int slice() { return wheel().frame() - 1; }
@@ -51,12 +56,14 @@ class ResultsTest : public GameTest {
     ticks();
   }
   void spinUntil(const Mode& m, int wanted) {
-    for (int i = 0; i < 300 && !(slice() == wanted && v(m.probe).y() == kPointerRow); ++i) spin(m, 1 + i % 5);
+    for (int i = 0; i < 300 && !(slice() == wanted && v(m.probe).y() == kPointerRow); ++i)
+      spin(m, 1 + i % 5);
     ASSERT_EQ(slice(), wanted);
   }
   void expectShown(const Expected& e) {
     EXPECT_EQ(v("roleta1/textos").frame(), e.page);
-    for (const char* c : kCards) EXPECT_EQ(v(c).shown(), e.card != nullptr && std::string(c) == e.card) << c;
+    for (const char* c : kCards)
+      EXPECT_EQ(v(c).shown(), e.card != nullptr && std::string(c) == e.card) << c;
   }
   std::set<int> pagesSeen;
 };

@@ -19,12 +19,14 @@ class SpinTest : public GameTest {
   FrameView& wheel() { return v("roleta1"); }
   std::uint64_t relayTicks(const char* prefix = "rol1_") {
     std::uint64_t n = 0;
-    for (int s = 2; s <= 10; ++s) n += game->stage().findTimer(prefix + std::to_string(s))->tickCount();
+    for (int s = 2; s <= 10; ++s)
+      n += game->stage().findTimer(prefix + std::to_string(s))->tickCount();
     return n;
   }
   // Spin, let it turn for some ticks, stop; returns the frame the stop tap jumped to.
   int spinAndStop(int freeTicks, const std::string& play = "roleta1/bnt_play",
-                  const std::string& pause = "roleta1/bnt_pause", const std::string& probe = "roleta1/q0") {
+                  const std::string& pause = "roleta1/bnt_pause",
+                  const std::string& probe = "roleta1/q0") {
     tap(play);
     ticks(freeTicks);
     tap(pause);
@@ -119,7 +121,8 @@ TEST_F(SpinTest, RelayMakesAtLeastThirteenMovesAndHaltsOnAPosition) {
     const int position = wheel().frame() - 1;
     for (int k = 1; k <= kSlices; ++k)
       EXPECT_EQ(v("roleta1/q" + std::to_string(k)).y() == kPointerRow, k <= position) << k;
-    for (int s = 1; s <= 11; ++s) EXPECT_FALSE(game->stage().findTimer("rol1_" + std::to_string(s))->running());
+    for (int s = 1; s <= 11; ++s)
+      EXPECT_FALSE(game->stage().findTimer("rol1_" + std::to_string(s))->running());
   }
 }
 

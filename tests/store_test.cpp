@@ -1,12 +1,12 @@
 // Local stores: one store per name, writes that replace the file whole, unreadable files moved
 // aside, failed writes that keep the old file.
+#include "app/store.hpp"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
-
-#include "app/store.hpp"
 
 namespace roleta {
 namespace {
@@ -16,8 +16,9 @@ namespace fs = std::filesystem;
 class FileStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("roleta-store-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() /
+          ("roleta-store-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
   }
   void TearDown() override { fs::remove_all(dir); }
@@ -115,7 +116,8 @@ TEST(MemoryStore, FailedWriteStaysDirtyForTheShutdownToRetry) {
 }
 
 TEST(StoreNames, OnlyPlainNamesNameFiles) {
-  for (const char* bad : {"", "../x", "a/b", "a.b", "dax 1"}) EXPECT_FALSE(FileStoreBackend::validName(bad)) << bad;
+  for (const char* bad : {"", "../x", "a/b", "a.b", "dax 1"})
+    EXPECT_FALSE(FileStoreBackend::validName(bad)) << bad;
   EXPECT_TRUE(FileStoreBackend::validName("highScore1_10"));
 }
 

@@ -1,11 +1,11 @@
 // The deck and page files: the shipped languages load, and a broken file names file and deck.
+#include "app/texts.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <set>
-
-#include "app/texts.hpp"
 
 namespace roleta {
 namespace {
@@ -41,10 +41,14 @@ TEST(Texts, BrokenFilesNameTheFileAndTheDeck) {
     const char* message;
   };
   const Case cases[] = {
-      {"a card too few", [](nlohmann::json& j) { j["decks"]["conseq2"].erase(0); }, "deck conseq2 has 40 texts, needs 41"},
-      {"a missing deck", [](nlohmann::json& j) { j["decks"].erase("conhece"); }, "deck conhece is missing"},
-      {"an empty card", [](nlohmann::json& j) { j["decks"]["verdade"][9] = ""; }, "deck verdade: text 10 is missing"},
-      {"a missing page", [](nlohmann::json& j) { j["pages"].erase("22"); }, "pages: page 22 is missing"},
+      {"a card too few", [](nlohmann::json& j) { j["decks"]["conseq2"].erase(0); },
+       "deck conseq2 has 40 texts, needs 41"},
+      {"a missing deck", [](nlohmann::json& j) { j["decks"].erase("conhece"); },
+       "deck conhece is missing"},
+      {"an empty card", [](nlohmann::json& j) { j["decks"]["verdade"][9] = ""; },
+       "deck verdade: text 10 is missing"},
+      {"a missing page", [](nlohmann::json& j) { j["pages"].erase("22"); },
+       "pages: page 22 is missing"},
   };
   for (const Case& c : cases) {
     nlohmann::json broken = good;

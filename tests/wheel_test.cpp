@@ -1,8 +1,9 @@
 // The main wheel's positions: face rotation, markers on the pointer row, card draws, the wrap.
+#include "wheel/wheel.hpp"
+
 #include <set>
 
 #include "tests/fixture.hpp"
-#include "wheel/wheel.hpp"
 
 namespace roleta::testing {
 namespace {
@@ -70,13 +71,30 @@ TEST_F(WheelTest, CardActionsDrawAndHideByPosition) {
     std::vector<std::string> hidden;
   };
   const Case cases[] = {
-      {2, {"roleta1/verdade", "roleta1/verdade2"}, {"roleta1/conseq2", "roleta1/conhece", "roleta1/conseq"}},
-      {4, {"roleta1/conseq", "roleta1/conseq2"}, {"roleta1/conhece", "roleta1/verdade", "roleta1/verdade2"}},
-      {5, {"roleta1/conhece"}, {"roleta1/conseq", "roleta1/verdade", "roleta1/conseq2", "roleta1/verdade2"}},
-      {8, {"roleta1/verdade", "roleta1/verdade2"}, {"roleta1/conhece", "roleta1/conseq", "roleta1/conseq2"}},
-      {10, {"roleta1/conseq", "roleta1/conseq2"}, {"roleta1/conhece", "roleta1/verdade", "roleta1/verdade2"}},
-      {11, {"roleta1/conhece"}, {"roleta1/conseq", "roleta1/verdade", "roleta1/conseq2", "roleta1/verdade2"}},
-      {1, {}, {}}, {3, {}, {}}, {6, {}, {}}, {7, {}, {}}, {9, {}, {}}, {12, {}, {}},
+      {2,
+       {"roleta1/verdade", "roleta1/verdade2"},
+       {"roleta1/conseq2", "roleta1/conhece", "roleta1/conseq"}},
+      {4,
+       {"roleta1/conseq", "roleta1/conseq2"},
+       {"roleta1/conhece", "roleta1/verdade", "roleta1/verdade2"}},
+      {5,
+       {"roleta1/conhece"},
+       {"roleta1/conseq", "roleta1/verdade", "roleta1/conseq2", "roleta1/verdade2"}},
+      {8,
+       {"roleta1/verdade", "roleta1/verdade2"},
+       {"roleta1/conhece", "roleta1/conseq", "roleta1/conseq2"}},
+      {10,
+       {"roleta1/conseq", "roleta1/conseq2"},
+       {"roleta1/conhece", "roleta1/verdade", "roleta1/verdade2"}},
+      {11,
+       {"roleta1/conhece"},
+       {"roleta1/conseq", "roleta1/verdade", "roleta1/conseq2", "roleta1/verdade2"}},
+      {1, {}, {}},
+      {3, {}, {}},
+      {6, {}, {}},
+      {7, {}, {}},
+      {9, {}, {}},
+      {12, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("position " + std::to_string(c.position));
@@ -96,8 +114,9 @@ TEST_F(WheelTest, CardActionsDrawAndHideByPosition) {
         seen[i].insert(v(c.drawn[i]).frame());
       }
       for (const std::string& h : c.hidden) EXPECT_FALSE(v(h).shown()) << h;
-      if (c.drawn.empty())
+      if (c.drawn.empty()) {
         for (size_t i = 0; i < 5; ++i) EXPECT_EQ(v(kCards[i]).frame(), before[i]);
+      }
     }
     for (const auto& s : seen) EXPECT_GT(s.size(), 5u);
   }

@@ -68,7 +68,9 @@ void ResultChecks::runAll() {
   }
 }
 
-std::shared_ptr<ResultChecks> makeResultChecks(Game& game) { return std::make_shared<ResultChecks>(game); }
+std::shared_ptr<ResultChecks> makeResultChecks(Game& game) {
+  return std::make_shared<ResultChecks>(game);
+}
 
 }  // namespace roleta
 
@@ -93,7 +95,8 @@ void attachResults(Game& game) {
       cards.showOnly(c);
     };
   };
-  for (int page : {1, 4, 7, 8, 9, 10, 20, 21, 23, 25, 26, 27, 29, 31}) pages.onEnter(page, holdAndHideAll);
+  for (int page : {1, 4, 7, 8, 9, 10, 20, 21, 23, 25, 26, 27, 29, 31})
+    pages.onEnter(page, holdAndHideAll);
   pages.onEnter(3, holdAndShow(Card::Verdade));
   pages.onEnter(5, holdAndShow(Card::Conseq));
   pages.onEnter(6, holdAndShowOnly(Card::Conhece));

@@ -28,13 +28,23 @@ struct ModeNames {
   bool drawsGiftTrigger;
 };
 
-constexpr ModeNames kMode1{"rol1_", "r1_", "roleta1/bnt_play", "play_01", "roleta1/bnt_pause",
-                           "pause_01", "roleta1/q0", 1, false};
-constexpr ModeNames kMode2{"rol2_", "r2_", "roleta1/bnt_play2", "play_001", "roleta1/bnt_pause2",
-                           "pause2_01", "roleta1/q01", 19, true};
+constexpr ModeNames kMode1{
+    "rol1_", "r1_", "roleta1/bnt_play", "play_01", "roleta1/bnt_pause", "pause_01", "roleta1/q0",
+    1,       false};
+constexpr ModeNames kMode2{"rol2_",
+                           "r2_",
+                           "roleta1/bnt_play2",
+                           "play_001",
+                           "roleta1/bnt_pause2",
+                           "pause2_01",
+                           "roleta1/q01",
+                           19,
+                           true};
 
 // Period of stage s: 1 ms for the free spin, then 2 * (s - 1) ms.
-constexpr int periodOf(int stage) { return stage == 1 ? 1 : 2 * (stage - 1); }
+constexpr int periodOf(int stage) {
+  return stage == 1 ? 1 : 2 * (stage - 1);
+}
 
 struct Elements {
   FrameView& wheel;
@@ -76,7 +86,9 @@ class SpinChain {
 
  private:
   RepeatingTimer& timer(int stage) { return *timers_[stage - 1]; }
-  void bindPause() { pause_.bindTap(names_.pauseHandler, [this] { onPause(); }); }
+  void bindPause() {
+    pause_.bindTap(names_.pauseHandler, [this] { onPause(); });
+  }
 
   void onPlay() {
     timer(1).start();
@@ -114,7 +126,8 @@ class SpinChain {
       e_.wheel.nextFrame();
       timer(stage - 1).stop();
       timer(stage + 1).start();
-      if (stage == 10 && names_.drawsGiftTrigger) e_.giftTrigger.gotoAndStop(game_.pick(kGiftTriggerFrames));
+      if (stage == 10 && names_.drawsGiftTrigger)
+        e_.giftTrigger.gotoAndStop(game_.pick(kGiftTriggerFrames));
     } else {
       e_.wheel.hold();
       timer(10).stop();

@@ -1,0 +1,68 @@
+// The menu panel and the rate button, through taps.
+#include "menu/menu.hpp"
+
+#include "tests/fixture.hpp"
+
+namespace roleta::testing {
+namespace {
+
+class MenuTest : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    toMainScreen();
+  }
+  FrameView& menu() { return v("MenuMas"); }
+};
+
+TEST_F(MenuTest, EachTapOnTheToggleSwitchesExactlyOnceAndRequestsABanner) {
+  for (int i = 0; i < 4; ++i) {
+    const size_t banners = count("banner");
+    tap("MenuMas/voltando");
+    EXPECT_EQ(menu().frame(), i % 2 == 0 ? 2 : 1);
+    EXPECT_FALSE(menu().running());
+    EXPECT_EQ(count("banner"), banners + 1);
+  }
+}
+
+TEST_F(MenuTest, OpeningDuringASpinSilencesTheSoundButNotTheWheel) {
+  tap("roleta1/bnt_play");
+  ticks(3);
+  tap("MenuMas/voltando");
+  EXPECT_FALSE(v("som2").running());
+  ticks(3);
+  EXPECT_TRUE(game->stage().findTimer("rol1_1")->running());
+  tap("MenuMas/voltando");
+  EXPECT_FALSE(v("som2").running()) << "closing does not restart the sound";
+}
+
+TEST_F(MenuTest, LinkButtonsDoNothingButRequestABanner) {
+  tap("MenuMas/voltando");
+  for (const char* b : {"MenuMas/privacidade", "MenuMas/np", "MenuMas/you", "MenuMas/inst",
+                        "MenuMas/face", "MenuMas/zap"}) {
+    const size_t calls = ads.calls().size();
+    tap(b);
+    EXPECT_EQ(ads.calls().size(), calls + 3) << b;
+    EXPECT_EQ(menu().frame(), 2);
+    EXPECT_TRUE(urls.empty());
+    EXPECT_FALSE(game->exitRequested());
+  }
+}
+
+TEST_F(MenuTest, RateButtonOpensTheStorePageAndExitEndsWithCodeZero) {
+  tap("MenuMas/voltando");
+  tap("MenuMas/avale");
+  EXPECT_EQ(urls, (std::vector<std::string>{"https://play.google.com/store/apps/details?id=" +
+                                            game->packageId()}));
+  EXPECT_FALSE(game->exitRequested());
+  tap("MenuMas/sairapp");
+  EXPECT_EQ(game->exitRequested(), 0);
+}
+
+TEST_F(MenuTest, ClosedMenuButtonsCannotBeReached) {
+  tap("MenuMas/sairapp");
+  EXPECT_FALSE(game->exitRequested());
+}
+
+}  // namespace
+}  // namespace roleta::testing
