@@ -31,7 +31,7 @@ bool flag(const json& j, const char* key, bool fallback, const std::string& file
   return it->get<bool>();
 }
 
-ViewSpec parseView(const json& j, const std::string& path, int parentFrames,
+ViewSpec parseView(json& j, const std::string& path, int parentFrames,
                    const std::string& file) {
   if (!j.is_object()) fail(file, path, "a view must be an object");
   ViewSpec v;
@@ -90,12 +90,13 @@ ViewSpec parseView(const json& j, const std::string& path, int parentFrames,
     for (const json& a : *it) v.turn.push_back(a.get<double>());
   }
   v.editable = flag(j, "editable", false, file, path);
-  if (auto it = j.find("look"); it != j.end()) v.look = *it;
+  // Looks are most of the file: moved, not copied, so the scene is held once.
+  if (auto it = j.find("look"); it != j.end()) v.look = std::move(*it);
   if (auto it = j.find("children"); it != j.end()) {
     if (!it->is_array()) fail(file, path, "'children' must be a list");
     std::set<std::string> names;
     for (size_t i = 0; i < it->size(); ++i) {
-      const json& c = (*it)[i];
+      json& c = (*it)[i];
       std::string name = c.is_object() && c.contains("name") && c["name"].is_string()
                              ? c["name"].get<std::string>()
                              : std::string();

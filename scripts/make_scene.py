@@ -8,73 +8,8 @@ import json
 import math
 import os
 
-W, H = 720, 1280
-
-# Palette
-NIGHT = "#1c0b3a"
-NIGHT2 = "#2a1257"
-GOLD = "#ffd23f"
-CREAM = "#fff6e0"
-INK = "#2b1640"
-WHITE = "#ffffff"
-TRUTH = "#3d8bff"
-DARE = "#ff5a5f"
-KNOW = "#2ec4b6"
-FIXED_A = "#ffb627"
-FIXED_B = "#9b5de5"
-TRUTH2 = "#ff3d8b"
-DARE2 = "#e01e37"
-FIXED2_A = "#ff8c42"
-FIXED2_B = "#7b2cbf"
-
-# What each slice of the two faces leads to, slice 1 to 12.
-FACE1 = ["fixed", "truth", "fixed", "dare", "know", "fixed", "fixed", "truth", "fixed", "dare",
-         "know", "fixed"]
-FACE2 = ["fixed", "truth", "fixed", "dare", "fixed", "fixed", "fixed", "truth", "fixed", "dare",
-         "fixed", "fixed"]
-
-
-def view(name, kind="", frames=1, x=0, y=0, **kw):
-    v = {"name": name}
-    if kind:
-        v["kind"] = kind
-    v["frames"] = frames
-    if x:
-        v["x"] = x
-    if y:
-        v["y"] = y
-    for key, value in kw.items():
-        if value is not None:
-            v[key] = value
-    return v
-
-
-def rect(x, y, w, h, fill, radius=0, frames=None, **kw):
-    item = {"rect": [x, y, w, h], "fill": fill}
-    if radius:
-        item["radius"] = radius
-    if frames:
-        item["frames"] = frames
-    item.update(kw)
-    return item
-
-
-def text(t, box, size, color=WHITE, font="body", frames=None, ref=False, **kw):
-    item = {("textRef" if ref else "text"): t, "box": box, "size": size, "color": color,
-            "font": font}
-    if frames:
-        item["frames"] = frames
-    item.update(kw)
-    return item
-
-
-def button(name, x, y, w, h, fill, label_ref, size=34, color=WHITE, shown=None, on=None,
-           kind=""):
-    return view(name, kind, 1, x, y, shown=shown, on=on, hit=[-w / 2, -h / 2, w, h], look=[
-        rect(-w / 2 + 4, -h / 2 + 8, w, h, "#00000055", radius=h / 2),
-        rect(-w / 2, -h / 2, w, h, fill, radius=h / 2, stroke=WHITE, strokeWidth=4),
-        text(label_ref, [-w / 2 + 10, -h / 2, w - 20, h], size, color, ref=True),
-    ])
+from scene.common import *  # noqa: F401,F403
+from scene.custom import custom_wheel
 
 
 # ---- main wheel -------------------------------------------------------------------------------
@@ -114,18 +49,6 @@ def face():
     look.append({"circle": [0, 0, 58], "fill": NIGHT2})
     look.append(text("🎉", [-40, -40, 80, 80], 56, font="emoji"))
     return view("rol1", "", 2, start="held", look=look, children=children)
-
-
-def lights(name, radius, count, frames=8):
-    look = []
-    for i in range(count):
-        a = math.radians(360 * i / count)
-        cx, cy = round(radius * math.sin(a), 1), round(-radius * math.cos(a), 1)
-        lit = [f for f in range(1, frames + 1) if (i % 2 == 0) == (f <= frames // 2)]
-        look.append({"circle": [cx, cy, 9], "fill": "#fff3b0"})
-        look.append({"circle": [cx, cy, 7], "fill": "#ffffff", "frames": lit})
-        look.append({"circle": [cx, cy, 12], "fill": "#fff6a855", "frames": lit})
-    return view(name, "", frames, start="held", look=look)
 
 
 PAGE_HEADERS = [3, 5, 6, 22, 24, 28, 30]
@@ -261,87 +184,6 @@ def gift():
                      frames=[g + 1]))]),
     ]
     return view("presente", "presente_18", 15, 640, 1070, on=[3], start="held", look=look,
-                children=children)
-
-
-# ---- custom wheel -----------------------------------------------------------------------------
-
-SLOT_COLOURS = ["#ff5a5f", "#ffb627", "#2ec4b6", "#3d8bff", "#9b5de5", "#ff8c42", "#22c55e",
-                "#ff3d8b", "#00bbf9", "#f15bb5"]
-CUSTOM_R = 300
-
-# The 35 pictures a slot can show, in the order of the slot picture's frames 2 to 36.
-PICTURES = ["😀", "😎", "🤩", "😜", "🥳", "😇", "🤠", "👻", "🐶", "🐱", "🦊", "🐼", "🐸", "🦄",
-            "🐵", "🐙", "🍕", "🍔", "🍩", "🍉", "🍓", "🌮", "🍦", "🍿", "⚽", "🎸", "🎤", "🎮",
-            "🎲", "🚀", "🌈", "⭐", "🔥", "💎", "👑"]
-# Choice n shows frame M(n) of the slot's picture.
-CHOICE_FRAME = [23, 26, 20, 27, 21, 31, 22, 18, 8, 28, 10, 19, 24, 36, 12, 35, 16, 9, 30, 33, 15,
-                29, 7, 11, 13, 6, 17, 3, 14, 34, 5, 32, 25, 2, 4]
-
-
-def slot(k):
-    # The slot's origin is the wheel's centre, so turning it moves it round the wheel.
-    turn = [36 * (f - 1) for f in range(1, 11)]
-    half = math.radians(18)
-    rim = [[round(CUSTOM_R * math.sin(a * half / 6), 1), round(-CUSTOM_R * math.cos(a * half / 6), 1)]
-           for a in range(-6, 7)]
-    return view(f"edite{k}", f"edite{k}_{25 + k if k > 1 else 25}", 1, rotation=36 * (k - 1),
-                turn=turn, hit=[-90, -CUSTOM_R, 180, CUSTOM_R - 60], look=[
-                    {"poly": [[0, 0]] + rim, "fill": SLOT_COLOURS[k - 1]},
-                ], children=[
-                    view(f"txtusuario1_{k}", y=-150, rotation=-90, hit=[-80, -22, 160, 44],
-                         text=f"Jogador {k}", editable=True, look=[
-                             {"field": True, "box": [-80, -22, 160, 44], "size": 26,
-                              "color": WHITE, "font": "body"}]),
-                    view(f"ed1_{k}", y=-95, hit=[-24, -24, 48, 48], look=[
-                        {"circle": [0, 0, 22], "fill": "#ffffffcc"},
-                        text("✏️", [-16, -16, 32, 32], 26, font="emoji")]),
-                    view(f"fts{k}", "", 36, y=-250, start="held", hit=[-36, -36, 72, 72],
-                         look=[{"circle": [0, 0, 34], "fill": "#ffffff55"},
-                               text("＋", [-30, -30, 60, 60], 40, WHITE, frames=[1])] +
-                         [text(PICTURES[f - 2], [-30, -30, 60, 60], 50, font="emoji", frames=[f])
-                          for f in range(2, 37)]),
-                ])
-
-
-def picker(k):
-    buttons = []
-    for n in range(1, 36):
-        col, row = (n - 1) % 7, (n - 1) // 7
-        buttons.append(view(f"bnt{n}s1_{k}", "", 1, 70 + col * 86, 150 + row * 96,
-                            hit=[-40, -40, 80, 80], shown=False, look=[
-                                {"circle": [0, 0, 38], "fill": "#ffffff22"},
-                                text(PICTURES[CHOICE_FRAME[n - 1] - 2], [-30, -30, 60, 60], 50,
-                                     font="emoji")]))
-    buttons.append(view(f"txthighScore1_{k}", y=40, x=300, text="", look=[
-        {"field": True, "box": [-100, -20, 200, 40], "size": 26, "color": GOLD}]))
-    kind = "bnt_edite_37" if k == 1 else f"bnt_edite{k}_{36 + k}"
-    return view(f"bnt1_{k}", kind, 1, -300, -290, shown=False, children=buttons, look=[
-        rect(0, 0, 600, 640, NIGHT2, radius=28, stroke=GOLD, strokeWidth=4)])
-
-
-def custom_wheel():
-    children = [view("fundoEdite", hit=[-360, -640, 720, 1280], look=[
-        rect(-360, -640, 720, 1280, "#12062bee")])]
-    children += [view("aro", look=[{"circle": [0, 0, CUSTOM_R + 16], "fill": GOLD}])]
-    children += [slot(k) for k in range(1, 11)]
-    children.append(view("centroEdite", look=[{"circle": [0, 0, 60], "fill": GOLD},
-                                              {"circle": [0, 0, 48], "fill": NIGHT2}]))
-    children.append(lights("pisque2", CUSTOM_R + 8, 20))
-    children.append(view("ponteiroEdite", look=[
-        {"poly": [[-28, -CUSTOM_R - 44], [28, -CUSTOM_R - 44], [0, -CUSTOM_R + 14]],
-         "fill": WHITE}]))
-    children.append(view("impede", hit=[-CUSTOM_R, -CUSTOM_R, 2 * CUSTOM_R, 2 * CUSTOM_R],
-                         shown=False))
-    children.append(button("playEdite", -170, 420, 290, 96, "#22c55e", "ui/spin", 40))
-    children.append(button("pauseEdite", 170, 420, 290, 96, DARE, "ui/stop", 40))
-    children.append(view("setaEdite", "", 1, -290, -540, hit=[-46, -46, 92, 92], look=[
-        {"circle": [0, 0, 42], "fill": GOLD, "stroke": WHITE, "strokeWidth": 4},
-        {"poly": [[10, -18], [-14, 0], [10, 18]], "fill": NIGHT}]))
-    children.append(view("imgFts", hit=[-360, -640, 720, 1280], shown=False, look=[
-        rect(-360, -640, 720, 1280, "#000000aa")]))
-    children += [picker(k) for k in range(1, 11)]
-    return view("roletaEdite", "roletaeditavel_23", 10, 360, 620, on=[3], shown=False,
                 children=children)
 
 
