@@ -1,6 +1,7 @@
 #include "app/game.hpp"
 
 #include "app/screens.hpp"
+#include "custom/custom.hpp"
 #include "gift/gift.hpp"
 #include "menu/menu.hpp"
 #include "wheel/wheel.hpp"
@@ -16,6 +17,12 @@ Game::Game(const Scene& scene, GameServices services, int ticksPerSecond)
   attachModeSwitch(*this);
   attachGift(*this);
   attachMenu(*this);
+  attachCustomWheel(*this);
+}
+
+void Game::shutdown() {
+  for (const Action& step : shutdownSteps_) step();
+  services_.stores.writeAll();
 }
 
 FrameView& Game::view(std::string_view path, int frames) {

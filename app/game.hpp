@@ -62,14 +62,17 @@ class Game {
   // Asked for by the game's exit; the shell ends the app with this code after shutdown().
   void requestExit(int code) { exitCode_ = code; }
   std::optional<int> exitRequested() const { return exitCode_; }
-  // The orderly shutdown: every store is written.
-  void shutdown() { services_.stores.writeAll(); }
+  // The orderly shutdown: the parts' shutdown steps run, then every store is written. It may
+  // come more than once (a phone going to the background), and the game goes on after it.
+  void shutdown();
+  void onShutdown(Action step) { shutdownSteps_.push_back(std::move(step)); }
 
  private:
   const Scene& scene_;
   GameServices services_;
   Stage stage_;
   std::optional<int> exitCode_;
+  std::vector<Action> shutdownSteps_;
 };
 
 // Elements of the spin sound and the screens that every part may reach.

@@ -31,8 +31,7 @@ bool flag(const json& j, const char* key, bool fallback, const std::string& file
   return it->get<bool>();
 }
 
-ViewSpec parseView(json& j, const std::string& path, int parentFrames,
-                   const std::string& file) {
+ViewSpec parseView(json& j, const std::string& path, int parentFrames, const std::string& file) {
   if (!j.is_object()) fail(file, path, "a view must be an object");
   ViewSpec v;
   v.path = path;
@@ -90,6 +89,15 @@ ViewSpec parseView(json& j, const std::string& path, int parentFrames,
     for (const json& a : *it) v.turn.push_back(a.get<double>());
   }
   v.editable = flag(j, "editable", false, file, path);
+  if (auto it = j.find("textRef"); it != j.end()) {
+    if (!it->is_string() || !v.text) fail(file, path, "'textRef' must be a text, on a text field");
+    v.textRef = it->get<std::string>();
+  }
+  if (auto it = j.find("maxChars"); it != j.end()) {
+    if (!it->is_number_integer() || it->get<int>() < 1)
+      fail(file, path, "'maxChars' must be a whole number of at least 1");
+    v.maxChars = it->get<int>();
+  }
   // Looks are most of the file: moved, not copied, so the scene is held once.
   if (auto it = j.find("look"); it != j.end()) v.look = std::move(*it);
   if (auto it = j.find("children"); it != j.end()) {

@@ -35,7 +35,9 @@ struct ViewSpec {
   std::vector<int> on;  // frames of the parent it is present on; empty means all
   std::optional<Rect> hit;
   std::optional<std::string> text;  // set for text fields: the layout text
+  std::string textRef;              // the layout text from the game's texts, when set
   bool editable = false;
+  int maxChars = 0;     // characters an editable field takes; 0: no limit
   nlohmann::json look;  // drawing data, read only by the renderer
   std::vector<ViewSpec> children;
 };

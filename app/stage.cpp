@@ -225,8 +225,20 @@ void Stage::leavePressed() {
   runAll(leaving);
 }
 
+namespace {
+size_t characters(std::string_view utf8) {
+  return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+}  // namespace
+
 void Stage::typeText(std::string_view utf8) {
   if (editing_ == nullptr || utf8.empty()) return;
+  // Input that would not fit is refused whole, never cut inside a character.
+  const int limit = editing_->spec().maxChars;
+  if (limit > 0 && characters(editing_->text()) + characters(utf8) > static_cast<size_t>(limit))
+    return;
   editing_->setText(editing_->text() + std::string(utf8));
 }
 

@@ -122,6 +122,7 @@ const nlohmann::json* LocalStore::get(std::string_view key) const {
 void LocalStore::set(std::string_view key, nlohmann::json value) {
   values_[std::string(key)] = std::move(value);
   dirty_ = true;
+  ++version_;
 }
 
 void LocalStore::write() {
@@ -131,7 +132,18 @@ void LocalStore::write() {
 
 void LocalStore::erase() {
   values_ = nlohmann::json::object();
+  ++version_;
   write();
+}
+
+void LocalStore::writeAs(const nlohmann::json& values) {
+  backend_.save(name_, values);
+}
+
+void LocalStore::forget() {
+  values_ = nlohmann::json::object();
+  dirty_ = false;
+  ++version_;
 }
 
 LocalStore& StoreRegistry::open(std::string_view name) {

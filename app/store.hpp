@@ -8,6 +8,7 @@
 // failed write leaves the old file whole. No operation reports failure to the game.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -59,13 +60,21 @@ class LocalStore {
   void set(std::string_view key, nlohmann::json value);
   void write();  // to disk now
   void erase();  // every value gone, in memory and on disk
+  // Every value gone from memory only: the disk keeps what was last written until the next
+  // write, so a run that ends before then loses nothing.
+  void forget();
+  // Writes these values to disk without changing what is held in memory.
+  void writeAs(const nlohmann::json& values);
   bool dirty() const { return dirty_; }
+  // Changes whenever the values held in memory change, so readers can keep what they read.
+  std::uint64_t version() const { return version_; }
 
  private:
   StoreBackend& backend_;
   std::string name_;
   nlohmann::json values_ = nlohmann::json::object();
   bool dirty_ = false;
+  std::uint64_t version_ = 0;
 };
 
 class StoreRegistry {

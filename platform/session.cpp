@@ -41,6 +41,19 @@ std::string defaultDataDir() {
   return ".";
 }
 
+}  // namespace
+
+// Text fields whose layout text comes from the game's texts show it in the player's language.
+void Session::useLayoutTexts(FrameView& view) {
+  if (!view.spec().textRef.empty()) {
+    const std::string& t = texts_.at(view.spec().textRef);
+    if (!t.empty()) view.setText(t);
+  }
+  for (const auto& c : view.children()) useLayoutTexts(*c);
+}
+
+namespace {
+
 std::uint64_t seedOf(const LaunchOptions& o) {
   if (o.seed) return *o.seed;
   std::random_device device;
@@ -62,6 +75,7 @@ Session::Session(const LaunchOptions& options, std::unique_ptr<AdService> ads,
           contentFiles(assetDir(), {fontFiles().body, fontFiles().title, fontFiles().emoji})) {
   GameServices services{*ads_, random_, stores_, preloader_, std::move(openUrl)};
   game_ = std::make_unique<Game>(scene_, std::move(services));
+  useLayoutTexts(game_->stage().root());
   sound_ = game_->stage().find(kSpinSound);
 }
 

@@ -46,6 +46,7 @@ class Session {
   bool spinSoundOn();
 
  private:
+  void useLayoutTexts(FrameView& view);
   Scene scene_;
   GameTexts texts_;
   std::unique_ptr<AdService> ads_;

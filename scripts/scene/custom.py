@@ -26,19 +26,21 @@ def slot(k):
     rim = [[round(CUSTOM_R * math.sin(a * half / 6), 1), round(-CUSTOM_R * math.cos(a * half / 6), 1)]
            for a in range(-6, 7)]
     return view(f"edite{k}", f"edite{k}_{25 + k if k > 1 else 25}", 1, rotation=36 * (k - 1),
-                turn=turn, hit=[-90, -CUSTOM_R, 180, CUSTOM_R - 60], look=[
+                # Hit areas stay inside the slice, so a neighbour drawn later never takes a tap.
+                turn=turn, hit=[-42, -CUSTOM_R + 10, 84, CUSTOM_R - 140], look=[
                     {"poly": [[0, 0]] + rim, "fill": SLOT_COLOURS[k - 1]},
                 ], children=[
-                    view(f"txtusuario1_{k}", y=-150, rotation=-90, hit=[-80, -22, 160, 44],
-                         text=f"Jogador {k}", editable=True, look=[
-                             {"field": True, "box": [-80, -22, 160, 44], "size": 26,
+                    view(f"txtusuario1_{k}", y=-160, rotation=-90, hit=[-65, -20, 130, 40],
+                         text=f"Jogador {k}", textRef=f"slots/{k - 1}", editable=True,
+                         maxChars=16, look=[
+                             {"field": True, "box": [-65, -20, 130, 40], "size": 26,
                               "color": WHITE, "font": "body"}]),
-                    view(f"ed1_{k}", y=-95, hit=[-24, -24, 48, 48], look=[
-                        {"circle": [0, 0, 22], "fill": "#ffffffcc"},
-                        text("✏️", [-16, -16, 32, 32], 26, font="emoji")]),
+                    view(f"ed1_{k}", y=-72, hit=[-20, -20, 40, 40], look=[
+                        {"circle": [0, 0, 19], "fill": "#ffffffcc"},
+                        text("✏️", [-13, -13, 26, 26], 22, font="emoji")]),
                     view(f"fts{k}", "", 36, y=-250, start="held", hit=[-36, -36, 72, 72],
                          look=[{"circle": [0, 0, 34], "fill": "#ffffff55"},
-                               text("＋", [-30, -30, 60, 60], 40, WHITE, frames=[1])] +
+                               text("+", [-30, -30, 60, 60], 44, WHITE, frames=[1])] +
                          [text(PICTURES[f - 2], [-30, -30, 60, 60], 50, font="emoji", frames=[f])
                           for f in range(2, 37)]),
                 ])

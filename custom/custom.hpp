@@ -1,0 +1,20 @@
+// The custom wheel: an overlay of ten slots whose texts and pictures the players set and the game
+// keeps. It spins freely with sound and lights and holds where the stop button catches it; a tap
+// on a slot turns it to the front. Each slot is one template instantiated for k = 1 to 10.
+#pragma once
+
+namespace roleta {
+class Game;
+
+inline constexpr int kCustomSlots = 10;
+inline constexpr int kSlotPictures = 35;
+
+void attachCustomWheel(Game& game);
+// The slot's text field, edit button and saved text.
+void attachSlotText(Game& game, int slot);
+// The slot's picture, its picker panel of 35 choices and the saved choice.
+void attachSlotPicture(Game& game, int slot);
+
+// The frame of a slot's picture that choice n (1 to 35) shows.
+int pictureFrameOf(int choice);
+}  // namespace roleta
