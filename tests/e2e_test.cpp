@@ -206,3 +206,96 @@ TEST_F(EndToEnd, BrokenSceneStopsStartUpWithOneClearMessage) {
 
 }  // namespace
 }  // namespace roleta
+
+namespace roleta {
+namespace {
+
+// The custom wheel's texts and pictures across real runs of the game, ended in every way.
+class KeptAcrossRuns : public EndToEnd {
+ protected:
+  static std::string open() { return "tick 2\ntap inicio\ntap vlt\ntick 2\n"; }
+  static std::string field(int k) {
+    const std::string s = std::to_string(k);
+    return "roletaEdite/edite" + s + "/txtusuario1_" + s;
+  }
+  // Taps the field, empties it and types the text, leaving the field with Return when asked.
+  static std::string edit(int k, const std::string& text, bool leave) {
+    std::string script = "tap " + field(k) + "\n";
+    for (int i = 0; i < 24; ++i) script += "key Backspace\n";
+    if (!text.empty()) script += "type " + text + "\n";
+    return script + (leave ? "key Return\n" : "");
+  }
+  std::string shownText(int k) {
+    const GameRun r = run(open() + "dump " + field(k) + "\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+    return r.lines.empty() ? "" : r.line(0)["text"].get<std::string>();
+  }
+};
+
+TEST_F(KeptAcrossRuns, ATypedTextSurvivesExitKillAndTheEndOfTheScript) {
+  const std::string initial = shownText(3);
+  EXPECT_FALSE(initial.empty());
+  for (const char* end : {"exit\n", "kill\n", ""}) {
+    fs::remove_all(dir / "data");
+    run(open() + edit(3, "Ana 💃", true) + end);
+    EXPECT_EQ(shownText(3), "Ana 💃") << end;
+  }
+}
+
+TEST_F(KeptAcrossRuns, EditingThenKillKeepsTheTextSavedBefore) {
+  run(open() + edit(3, "Ana", true) + "exit\n");
+  run(open() + edit(3, "Zé", false) + "kill\n");
+  EXPECT_EQ(shownText(3), "Ana");
+  run(open() + "tap roletaEdite/edite3/ed1_3\nkill\n");
+  EXPECT_EQ(shownText(3), "Ana") << "an edit-button tap alone loses nothing";
+}
+
+TEST_F(KeptAcrossRuns, EditingThenExitKeepsWhatTheFieldShows) {
+  run(open() + edit(3, "Ana", true) + "exit\n");
+  run(open() + edit(3, "Zé", false) + "exit\n");
+  EXPECT_EQ(shownText(3), "Zé");
+}
+
+TEST_F(KeptAcrossRuns, AnEmptiedFieldShowsTheInitialTextNextRun) {
+  const std::string initial = shownText(5);
+  run(open() + edit(5, "Davi", true) + edit(5, "", true) + "exit\n");
+  EXPECT_EQ(shownText(5), initial);
+}
+
+TEST_F(KeptAcrossRuns, ZeroAndASingleSpaceAreRestored) {
+  for (const char* text : {"0", " "}) {
+    fs::remove_all(dir / "data");
+    run(open() + edit(2, text, true) + "exit\n");
+    EXPECT_EQ(shownText(2), text);
+  }
+}
+
+TEST_F(KeptAcrossRuns, EditsOfSlotFourNeverTouchSlotThreesStore) {
+  run(open() + edit(3, "three", true) + "exit\n");
+  const GameRun r = run(open() + edit(4, "four", true) + edit(4, "", false) + "store dax1_3\nkill\n");
+  EXPECT_EQ(r.line(0)["values"], json::parse(R"({"usuario1_3": "three"})"));
+  EXPECT_EQ(shownText(3), "three");
+}
+
+TEST_F(KeptAcrossRuns, APictureChoiceSurvivesKill) {
+  run(open() + "tap roletaEdite/edite2/fts2\ntick 1\ntap roletaEdite/bnt1_2/bnt5s1_2\nkill\n");
+  const GameRun r = run(open() + "dump roletaEdite/edite2/fts2\nstore nem1_2\n");
+  EXPECT_EQ(r.line(0)["frame"], 21);
+  EXPECT_EQ(r.line(1)["values"], json::parse(R"({"highScore1_2": 5})"));
+}
+
+TEST_F(KeptAcrossRuns, ACorruptStoreIsMovedAsideAndTheSlotStartsEmpty) {
+  const std::string initial = shownText(3);
+  fs::remove_all(dir / "data");
+  fs::create_directories(dir / "data");
+  std::ofstream(dir / "data" / "dax1_3.json") << "{\"usuario1_3\": \"An";
+  const GameRun r = run(open() + "dump " + field(3) + "\n");
+  ASSERT_EQ(r.code, 0);
+  EXPECT_EQ(r.line(0)["text"], initial);
+  EXPECT_TRUE(fs::exists(dir / "data" / "dax1_3.json.bad-1"));
+  EXPECT_NE(r.err.find("dax1_3.json"), std::string::npos);
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+}  // namespace
+}  // namespace roleta
