@@ -20,6 +20,12 @@ Game::Game(const Scene& scene, GameServices services, int ticksPerSecond)
   attachCustomWheel(*this);
 }
 
+const std::string& Game::linkOf(const std::string& button) const {
+  static const std::string none;
+  auto it = services_.links.find(button);
+  return it == services_.links.end() ? none : it->second;
+}
+
 void Game::shutdown() {
   for (const Action& step : shutdownSteps_) step();
   services_.stores.writeAll();

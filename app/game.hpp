@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,12 +31,16 @@ class ContentProgress {
 };
 
 struct GameServices {
+  GameServices(AdService& a, RandomSource& r, StoreRegistry& s, ContentProgress& c)
+      : ads(a), random(r), stores(s), content(c) {}
   AdService& ads;
   RandomSource& random;
   StoreRegistry& stores;
   ContentProgress& content;
   std::function<void(const std::string&)> openUrl = [](const std::string&) {};
   std::string packageId = "com.roleta.party";
+  // Where the menu's link buttons lead, by button name; a button with none only requests a banner.
+  std::map<std::string, std::string> links;
 };
 
 class Game {
@@ -54,6 +59,8 @@ class Game {
   StoreRegistry& stores() { return services_.stores; }
   const ContentProgress& content() const { return services_.content; }
   const std::string& packageId() const { return services_.packageId; }
+  // The address a link button opens, or an empty text.
+  const std::string& linkOf(const std::string& button) const;
   void openUrl(const std::string& url) { services_.openUrl(url); }
 
   void start() { stage_.start(); }

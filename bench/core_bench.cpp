@@ -17,7 +17,7 @@ class Complete : public ContentProgress {
 struct Bench {
   Bench()
       : scene(loadScene(std::string(ROLETA_ASSET_DIR) + "/scene.json")), random(1), stores(disk) {
-    game = std::make_unique<Game>(scene, GameServices{ads, random, stores, progress});
+    game = std::make_unique<Game>(scene, GameServices(ads, random, stores, progress));
     game->start();
     game->tick();
     game->tick();

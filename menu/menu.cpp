@@ -56,6 +56,15 @@ void attachMenu(Game& game) {
   rate.onEnter(1, [&game, &rate] {
     rate.bindTap("avaliar1", [&game] { game.openUrl(storePageUrl(game.packageId())); });
   });
+  // Link buttons with an address from the build settings open it, each from its own frame 1.
+  for (const char* name : {"np", "you", "inst", "face", "zap"}) {
+    FrameView& button = game.view(std::string("MenuMas/") + name);
+    const std::string url = game.linkOf(name);
+    if (url.empty()) continue;
+    button.onEnter(1, [&game, &button, url, name] {
+      button.bindTap(std::string("abrir_") + name, [&game, url] { game.openUrl(url); });
+    });
+  }
 }
 
 }  // namespace roleta

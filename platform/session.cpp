@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <random>
 
+#include "build_settings.hpp"
+
 namespace roleta {
 
 std::string assetDir() {
@@ -73,7 +75,14 @@ Session::Session(const LaunchOptions& options, std::unique_ptr<AdService> ads,
       stores_(backend_),
       preloader_(
           contentFiles(assetDir(), {fontFiles().body, fontFiles().title, fontFiles().emoji})) {
-  GameServices services{*ads_, random_, stores_, preloader_, std::move(openUrl)};
+  GameServices services(*ads_, random_, stores_, preloader_);
+  services.openUrl = std::move(openUrl);
+  services.packageId = settings::kPackageId;
+  services.links = {{"np", settings::kLinkNews},
+                    {"you", settings::kLinkVideo},
+                    {"inst", settings::kLinkPhotos},
+                    {"face", settings::kLinkSocial},
+                    {"zap", settings::kLinkChat}};
   game_ = std::make_unique<Game>(scene_, std::move(services));
   useLayoutTexts(game_->stage().root());
   sound_ = game_->stage().find(kSpinSound);
