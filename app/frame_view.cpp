@@ -24,6 +24,10 @@ FrameView::FrameView(Stage& stage, FrameView* parent, const ViewSpec& spec)
       text_(spec.text.value_or("")),
       hit_(spec.hit),
       entry_(static_cast<size_t>(frames_)) {
+  if (!spec.on.empty() && parent != nullptr) {
+    presentOn_.assign(static_cast<size_t>(parent->frames_) + 1, 0);
+    for (int f : spec.on) presentOn_[static_cast<size_t>(f)] = 1;
+  }
   children_.reserve(spec.children.size());
   for (const ViewSpec& c : spec.children)
     children_.push_back(std::make_unique<FrameView>(stage, this, c));
@@ -121,24 +125,13 @@ void FrameView::advance() {
 }
 
 namespace {
-void bindInto(std::vector<NamedAction>& list, std::string_view name, Action fn) {
-  for (const NamedAction& b : list)
-    if (b.name == name) return;
-  list.push_back({std::string(name), std::move(fn)});
-}
 void unbindFrom(std::vector<NamedAction>& list, std::string_view name) {
   std::erase_if(list, [&](const NamedAction& b) { return b.name == name; });
 }
 }  // namespace
 
-void FrameView::bindTap(std::string_view name, Action fn) {
-  bindInto(taps_, name, std::move(fn));
-}
 void FrameView::unbindTap(std::string_view name) {
   unbindFrom(taps_, name);
-}
-void FrameView::bindLeave(std::string_view name, Action fn) {
-  bindInto(leaves_, name, std::move(fn));
 }
 void FrameView::unbindLeave(std::string_view name) {
   unbindFrom(leaves_, name);
@@ -162,8 +155,9 @@ FrameView* FrameView::find(std::string_view path) {
 }
 
 bool FrameView::presentOn(int parentFrame) const {
-  return spec_.on.empty() ||
-         std::find(spec_.on.begin(), spec_.on.end(), parentFrame) != spec_.on.end();
+  return presentOn_.empty() ||
+         (parentFrame >= 0 && static_cast<size_t>(parentFrame) < presentOn_.size() &&
+          presentOn_[static_cast<size_t>(parentFrame)] != 0);
 }
 
 bool FrameView::present() const {

@@ -94,9 +94,16 @@ class FrameView {
   // The entry action of a frame. Setting it again replaces it.
   void onEnter(int frame, Action action);
 
-  void bindTap(std::string_view name, Action fn);
+  // The handler is made only when the name is not bound yet, so binding again costs nothing.
+  template <class F>
+  void bindTap(std::string_view name, F&& fn) {
+    bindInto(taps_, name, std::forward<F>(fn));
+  }
   void unbindTap(std::string_view name);
-  void bindLeave(std::string_view name, Action fn);
+  template <class F>
+  void bindLeave(std::string_view name, F&& fn) {
+    bindInto(leaves_, name, std::forward<F>(fn));
+  }
   void unbindLeave(std::string_view name);
   const std::vector<NamedAction>& taps() const { return taps_; }
   const std::vector<NamedAction>& leaves() const { return leaves_; }
@@ -127,6 +134,12 @@ class FrameView {
     int frame;
     Play play;
   };
+  template <class F>
+  static void bindInto(std::vector<NamedAction>& list, std::string_view name, F&& fn) {
+    for (const NamedAction& b : list)
+      if (b.name == name) return;
+    list.push_back({std::string(name), Action(std::forward<F>(fn))});
+  }
   void request(PendingGoto g);
   void apply(PendingGoto g);
   void enter(int n);
@@ -148,7 +161,8 @@ class FrameView {
   std::string text_;
   unsigned textVersion_ = 0;
   std::optional<Rect> hit_;
-  std::vector<Action> entry_;  // index frame-1
+  std::vector<char> presentOn_;  // by the parent's frame; empty: present on all
+  std::vector<Action> entry_;    // index frame-1
   std::vector<NamedAction> taps_;
   std::vector<NamedAction> leaves_;
   std::deque<PendingGoto> pending_;

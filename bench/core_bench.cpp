@@ -1,9 +1,27 @@
 // Core benchmarks: the headless game on the real scene, with no window, sound or disk.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "app/game.hpp"
+
+// Counts allocations, so a benchmark can show that a tick allocates nothing once running.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+static std::atomic<long> allocations{0};
+void* operator new(std::size_t n) {
+  ++allocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace roleta {
 namespace {
@@ -41,9 +59,26 @@ struct Bench {
 void MainScreenTickWhileSpinning(benchmark::State& state) {
   Bench b;
   b.tap("roleta1/bnt_play");
+  const long before = allocations.load();
   for (auto _ : state) b.game->tick();
+  state.counters["allocs/tick"] = benchmark::Counter(
+      static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(MainScreenTickWhileSpinning);
+
+// One display tick with the custom wheel open and spinning: ten slot texts copied, ten stores
+// checked and 350 picture checks, on top of the main screen.
+void CustomWheelTick(benchmark::State& state) {
+  Bench b;
+  b.tap("vlt");
+  b.tap("roletaEdite/playEdite");
+  for (int i = 0; i < 30; ++i) b.game->tick();
+  const long before = allocations.load();
+  for (auto _ : state) b.game->tick();
+  state.counters["allocs/tick"] = benchmark::Counter(
+      static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(CustomWheelTick);
 
 // A whole spin: spin tap, a second of free spin, stop tap, the slow-down and the halt.
 void WholeSpin(benchmark::State& state) {

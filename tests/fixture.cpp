@@ -14,10 +14,8 @@ const Scene& realScene() {
 void GameTest::SetUp() {
   GameServices services(ads, random, stores, progress);
   services.openUrl = [this](const std::string& url) { urls.push_back(url); };
-}
-};
-game = std::make_unique<Game>(realScene(), std::move(services));
-game->start();
+  game = std::make_unique<Game>(realScene(), std::move(services));
+  game->start();
 }
 
 void GameTest::tap(const std::string& path) {
