@@ -29,8 +29,11 @@ FrameView::FrameView(Stage& stage, FrameView* parent, const ViewSpec& spec)
     for (int f : spec.on) presentOn_[static_cast<size_t>(f)] = 1;
   }
   children_.reserve(spec.children.size());
-  for (const ViewSpec& c : spec.children)
+  canAdvance_ = frames_ > 1;
+  for (const ViewSpec& c : spec.children) {
     children_.push_back(std::make_unique<FrameView>(stage, this, c));
+    canAdvance_ = canAdvance_ || children_.back()->canAdvance_;
+  }
 }
 
 std::string FrameView::path() const {

@@ -126,6 +126,8 @@ class FrameView {
   void advance();
   void runCreationEntry();  // the frame-1 entry action a view runs when it comes to life
   bool created() const { return created_; }
+  // Whether this view or one inside it has more than one frame, so that running moves it.
+  bool canAdvance() const { return canAdvance_; }
   void markCreated() { created_ = true; }
 
  private:
@@ -155,6 +157,7 @@ class FrameView {
   bool running_ = true;
   bool shown_ = true;
   bool created_ = false;
+  bool canAdvance_ = false;
   std::uint64_t enteredInTick_ = 0;
   double x_, y_, rotation_, scaleX_;
   bool textField_ = false;

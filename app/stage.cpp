@@ -88,7 +88,7 @@ void Stage::runTimers() {
 }
 
 void Stage::advanceTree(FrameView& view) {
-  if (!view.created() || !view.present()) return;
+  if (!view.canAdvance() || !view.created() || !view.present()) return;
   view.advance();
   // The children list never changes after the tree is built, so walking it is safe.
   for (const auto& c : view.children()) advanceTree(*c);
