@@ -242,6 +242,14 @@ TEST_F(KeptAcrossRuns, ATypedTextSurvivesExitKillAndTheEndOfTheScript) {
   }
 }
 
+TEST_F(KeptAcrossRuns, TheMenusExitEndsWithCodeZeroAndKeepsATextTypedJustBefore) {
+  const GameRun r =
+      run(open() + edit(3, "Ana", false) + "tap MenuMas/voltando\ntap MenuMas/sairapp\ndump /\n");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(r.lines.empty()) << "nothing runs after the exit";
+  EXPECT_EQ(shownText(3), "Ana");
+}
+
 TEST_F(KeptAcrossRuns, EditingThenKillKeepsTheTextSavedBefore) {
   run(open() + edit(3, "Ana", true) + "exit\n");
   run(open() + edit(3, "Zé", false) + "kill\n");
@@ -272,7 +280,8 @@ TEST_F(KeptAcrossRuns, ZeroAndASingleSpaceAreRestored) {
 
 TEST_F(KeptAcrossRuns, EditsOfSlotFourNeverTouchSlotThreesStore) {
   run(open() + edit(3, "three", true) + "exit\n");
-  const GameRun r = run(open() + edit(4, "four", true) + edit(4, "", false) + "store dax1_3\nkill\n");
+  const GameRun r =
+      run(open() + edit(4, "four", true) + edit(4, "", false) + "store dax1_3\nkill\n");
   EXPECT_EQ(r.line(0)["values"], json::parse(R"({"usuario1_3": "three"})"));
   EXPECT_EQ(shownText(3), "three");
 }

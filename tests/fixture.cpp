@@ -14,6 +14,7 @@ const Scene& realScene() {
 void GameTest::SetUp() {
   GameServices services(ads, random, stores, progress);
   services.openUrl = [this](const std::string& url) { urls.push_back(url); };
+  services.links = links;
   game = std::make_unique<Game>(realScene(), std::move(services));
   game->start();
 }

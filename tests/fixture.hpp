@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,7 @@ class GameTest : public ::testing::Test {
   RecordingAdService ads;
   FakeProgress progress;
   std::vector<std::string> urls;
+  std::map<std::string, std::string> links;  // where the menu's link buttons lead
   std::unique_ptr<Game> game;
 };
 

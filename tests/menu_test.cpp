@@ -59,6 +59,22 @@ TEST_F(MenuTest, RateButtonOpensTheStorePageAndExitEndsWithCodeZero) {
   EXPECT_EQ(game->exitRequested(), 0);
 }
 
+class MenuWithLinksTest : public MenuTest {
+ protected:
+  void SetUp() override {
+    links = {{"you", "https://example.org/videos"}, {"zap", "https://example.org/chat"}};
+    MenuTest::SetUp();
+  }
+};
+
+TEST_F(MenuWithLinksTest, LinkButtonsWithAnAddressOpenIt) {
+  tap("MenuMas/voltando");
+  for (const char* b : {"MenuMas/np", "MenuMas/you", "MenuMas/inst", "MenuMas/zap"}) tap(b);
+  EXPECT_EQ(urls,
+            (std::vector<std::string>{"https://example.org/videos", "https://example.org/chat"}));
+  EXPECT_EQ(menu().frame(), 2);
+}
+
 TEST_F(MenuTest, ClosedMenuButtonsCannotBeReached) {
   tap("MenuMas/sairapp");
   EXPECT_FALSE(game->exitRequested());
