@@ -56,6 +56,12 @@ void attachMenu(Game& game) {
   rate.onEnter(1, [&game, &rate] {
     rate.bindTap("avaliar1", [&game] { game.openUrl(storePageUrl(game.packageId())); });
   });
+  // The privacy button shows what the game keeps; a tap on the note puts it away.
+  FrameView& privacy = game.view("MenuMas/privacidade");
+  FrameView& note = game.view("MenuMas/aviso");
+  privacy.onEnter(1,
+                  [&privacy, &note] { privacy.bindTap("privacidade1", [&note] { note.show(); }); });
+  note.onEnter(1, [&note] { note.bindTap("aviso1", [&note] { note.hide(); }); });
   // Link buttons with an address from the build settings open it, each from its own frame 1.
   for (const char* name : {"np", "you", "inst", "face", "zap"}) {
     FrameView& button = game.view(std::string("MenuMas/") + name);

@@ -140,6 +140,13 @@ def menu():
             look.append(text(label, [-100, 60, 200, 40], 24, WHITE, ref=True))
         children.append(view(name, "avaliar_12" if name == "avale" else "", 1, x, y, on=[2],
                              hit=[-60, -60, 120, 120], look=look))
+    # What the game keeps and what the advertising service may collect, shown by "privacidade".
+    children.append(view("aviso", "", 1, 20, 130, on=[2], shown=False, hit=[0, 0, 420, 700], look=[
+        rect(0, 0, 420, 700, CREAM, radius=30, stroke=GOLD, strokeWidth=4),
+        text("menu/privacy", [20, 20, 380, 60], 34, INK, ref=True),
+        text("menu/privacyNote", [20, 90, 380, 520], 28, INK, ref=True),
+        text("menu/close", [20, 620, 380, 60], 30, FIXED_B, ref=True),
+    ]))
     children.append(view("voltando", "", 1, 70, 70, hit=[-46, -46, 92, 92], look=[
         {"circle": [0, 0, 42], "fill": GOLD, "stroke": WHITE, "strokeWidth": 4},
         rect(-20, -16, 40, 6, NIGHT, radius=3), rect(-20, -3, 40, 6, NIGHT, radius=3),

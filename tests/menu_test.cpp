@@ -59,6 +59,18 @@ TEST_F(MenuTest, RateButtonOpensTheStorePageAndExitEndsWithCodeZero) {
   EXPECT_EQ(game->exitRequested(), 0);
 }
 
+TEST_F(MenuTest, PrivacyButtonShowsWhatTheGameKeepsUntilTheNoteIsTapped) {
+  tap("MenuMas/voltando");
+  EXPECT_FALSE(v("MenuMas/aviso").shown());
+  tap("MenuMas/privacidade");
+  EXPECT_TRUE(v("MenuMas/aviso").shown());
+  const size_t banners = count("banner");
+  tap("MenuMas/aviso");
+  EXPECT_FALSE(v("MenuMas/aviso").shown());
+  EXPECT_EQ(count("banner"), banners + 1) << "a tap inside the menu";
+  EXPECT_EQ(menu().frame(), 2);
+}
+
 class MenuWithLinksTest : public MenuTest {
  protected:
   void SetUp() override {
