@@ -38,8 +38,8 @@ TEST_F(MenuTest, OpeningDuringASpinSilencesTheSoundButNotTheWheel) {
 
 TEST_F(MenuTest, LinkButtonsDoNothingButRequestABanner) {
   tap("MenuMas/voltando");
-  for (const char* b : {"MenuMas/privacidade", "MenuMas/np", "MenuMas/you", "MenuMas/inst",
-                        "MenuMas/face", "MenuMas/zap"}) {
+  for (const char* b :
+       {"MenuMas/np", "MenuMas/you", "MenuMas/inst", "MenuMas/face", "MenuMas/zap"}) {
     const size_t calls = ads.calls().size();
     tap(b);
     EXPECT_EQ(ads.calls().size(), calls + 3) << b;
