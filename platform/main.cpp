@@ -1,15 +1,13 @@
 // roleta: plays the game in a window, or drives it from a script:
 //   roleta [--seed N] [--data-dir DIR]
 //   roleta --script FILE|- [--headless] [--seed N] [--data-dir DIR]
-#include <SDL.h>
-
 #include <charconv>
 #include <cstring>
 #include <iostream>
 #include <string_view>
 
+#include "platform/display.hpp"
 #include "platform/runner.hpp"
-#include "platform/shell.hpp"
 
 namespace {
 
@@ -44,9 +42,16 @@ int main(int argc, char** argv) {
   }
   if (options.headless && options.script.empty()) return usage();
   try {
-    const int code =
-        options.script.empty() ? roleta::runWindowed(options) : roleta::runScript(options);
-    SDL_Quit();
+    if (!options.script.empty()) return roleta::runScript(options);
+    const roleta::DisplayModule& display = roleta::displayModule();
+    int code = 0;
+    {
+      roleta::Session session(options, display.houseAds(), display.openUrl);
+      std::unique_ptr<roleta::Display> window = display.openWindow(session);
+      session.game().start();
+      code = window->play();
+    }
+    display.quit();
     return code;
   } catch (const std::exception& e) {
     std::cerr << "roleta: " << e.what() << '\n';

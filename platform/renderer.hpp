@@ -19,6 +19,8 @@
 
 #include <SDL.h>
 
+#include "platform/paths.hpp"
+
 #include <memory>
 #include <string>
 
@@ -26,12 +28,6 @@ namespace roleta {
 
 class Stage;
 class GameTexts;
-
-struct FontFiles {
-  std::string body;
-  std::string title;
-  std::string emoji;
-};
 
 class Renderer {
  public:

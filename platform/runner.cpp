@@ -4,8 +4,6 @@
 // standard error and exit code 2. Its output is a contract: fields are added, never renamed.
 #include "platform/runner.hpp"
 
-#include <SDL.h>
-
 #include <charconv>
 #include <cmath>
 #include <csignal>
@@ -14,8 +12,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/display.hpp"
 #include "platform/session.hpp"
-#include "platform/shell.hpp"
 
 namespace roleta {
 
@@ -57,32 +55,6 @@ void print(const json& line) {
   std::cout.flush();
 }
 
-// Draws offscreen with the software renderer, for screenshots without a window.
-class Offscreen {
- public:
-  Offscreen(const GameTexts& texts, int w, int h) {
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (surface_ != nullptr) sdl_ = SDL_CreateSoftwareRenderer(surface_);
-    if (sdl_ != nullptr)
-      renderer_ = std::make_unique<Renderer>(sdl_, texts, fontFiles(), assetDir());
-  }
-  ~Offscreen() {
-    renderer_.reset();
-    if (sdl_ != nullptr) SDL_DestroyRenderer(sdl_);
-    if (surface_ != nullptr) SDL_FreeSurface(surface_);
-  }
-  bool shoot(Stage& stage, const std::string& file) {
-    if (renderer_ == nullptr) return false;
-    renderer_->draw(stage);
-    return writeScreenshot(sdl_, file);
-  }
-
- private:
-  SDL_Surface* surface_ = nullptr;
-  SDL_Renderer* sdl_ = nullptr;
-  std::unique_ptr<Renderer> renderer_;
-};
-
 class Runner {
  public:
   Runner(const LaunchOptions& options)
@@ -90,7 +62,7 @@ class Runner {
         session_(options, std::make_unique<RecordingAdService>(),
                  [this](const std::string& url) { urls_.push_back(url); }),
         ads_(static_cast<RecordingAdService&>(session_.ads())) {
-    if (!options.headless) window_ = std::make_unique<GameWindow>(session_);
+    if (!options.headless) display_ = displayModule().openWindow(session_);
     session_.game().start();
   }
 
@@ -218,7 +190,7 @@ class Runner {
   void tick() {
     session_.preloader().step(0);
     session_.game().tick();
-    if (window_) window_->present(session_.spinSoundOn());
+    if (display_) display_->present(session_.spinSoundOn());
   }
 
   std::optional<int> exitIfAsked() {
@@ -247,21 +219,20 @@ class Runner {
   }
 
   bool screenshot(const std::string& file) {
-    if (window_) return window_->screenshot(file);
-    if (!offscreen_) {
-      const Scene& scene = session_.game().stage().scene();
-      offscreen_ = std::make_unique<Offscreen>(session_.texts(), static_cast<int>(scene.width),
-                                               static_cast<int>(scene.height));
+    // Without a window the display module is loaded for the first screenshot only.
+    try {
+      if (!display_) display_ = displayModule().openOffscreen(session_);
+    } catch (const std::exception& e) {
+      throw ScriptError{e.what()};
     }
-    return offscreen_->shoot(session_.game().stage(), file);
+    return display_->screenshot(file);
   }
 
   LaunchOptions options_;
   std::vector<std::string> urls_;
   Session session_;
   RecordingAdService& ads_;
-  std::unique_ptr<GameWindow> window_;
-  std::unique_ptr<Offscreen> offscreen_;
+  std::unique_ptr<Display> display_;
 };
 
 }  // namespace

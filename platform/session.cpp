@@ -7,44 +7,6 @@
 
 namespace roleta {
 
-std::string assetDir() {
-  // Beside the executable when installed, else the source tree's folder.
-  if (char* base = SDL_GetBasePath()) {
-    std::filesystem::path p = std::filesystem::path(base) / "assets";
-    SDL_free(base);
-    std::error_code ec;
-    if (std::filesystem::exists(p / "scene.json", ec)) return p.string();
-  }
-  return ROLETA_ASSET_DIR;
-}
-
-FontFiles fontFiles() {
-  return {ROLETA_FONT_BODY, ROLETA_FONT_TITLE, ROLETA_FONT_EMOJI};
-}
-
-namespace {
-
-std::vector<std::string> preferredLocales() {
-  std::vector<std::string> tags;
-  if (SDL_Locale* list = SDL_GetPreferredLocales()) {
-    for (SDL_Locale* l = list; l->language != nullptr; ++l)
-      tags.push_back(std::string(l->language) + (l->country ? std::string("-") + l->country : ""));
-    SDL_free(list);
-  }
-  return tags;
-}
-
-std::string defaultDataDir() {
-  if (char* pref = SDL_GetPrefPath("Roleta", "roleta")) {
-    std::string dir = pref;
-    SDL_free(pref);
-    return dir;
-  }
-  return ".";
-}
-
-}  // namespace
-
 // Text fields whose layout text comes from the game's texts show it in the player's language.
 void Session::useLayoutTexts(FrameView& view) {
   if (!view.spec().textRef.empty()) {
@@ -86,10 +48,6 @@ Session::Session(const LaunchOptions& options, std::unique_ptr<AdService> ads,
   game_ = std::make_unique<Game>(scene_, std::move(services));
   useLayoutTexts(game_->stage().root());
   sound_ = game_->stage().find(kSpinSound);
-}
-
-bool Session::spinSoundOn() {
-  return sound_ != nullptr && sound_->running();
 }
 
 }  // namespace roleta

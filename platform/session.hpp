@@ -2,8 +2,6 @@
 // and the core itself, built the same way for a window and for a script.
 #pragma once
 
-#include <SDL.h>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,7 +15,7 @@
 #include "app/store.hpp"
 #include "app/texts.hpp"
 #include "platform/assets.hpp"
-#include "platform/renderer.hpp"
+#include "platform/paths.hpp"
 
 namespace roleta {
 
@@ -27,9 +25,6 @@ struct LaunchOptions {
   std::optional<std::uint64_t> seed;
   std::string dataDir;  // empty: the system's folder for this app's data
 };
-
-std::string assetDir();
-FontFiles fontFiles();
 
 class Session {
  public:
@@ -43,7 +38,7 @@ class Session {
   AdService& ads() { return *ads_; }
   const std::string& dataDir() const { return dataDir_; }
   // Whether the spin sound should be heard now.
-  bool spinSoundOn();
+  bool spinSoundOn() const { return sound_ != nullptr && sound_->running(); }
 
  private:
   void useLayoutTexts(FrameView& view);

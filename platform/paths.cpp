@@ -1,0 +1,68 @@
+#include "platform/paths.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace roleta {
+
+namespace fs = std::filesystem;
+
+std::string executableDir() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string(".") : exe.parent_path().string();
+}
+
+std::string assetDir() {
+  std::error_code ec;
+  const fs::path beside = fs::path(executableDir()) / "assets";
+  if (fs::exists(beside / "scene.json", ec)) return beside.string();
+  return ROLETA_ASSET_DIR;
+}
+
+FontFiles fontFiles() {
+  return {ROLETA_FONT_BODY, ROLETA_FONT_TITLE, ROLETA_FONT_EMOJI};
+}
+
+std::string defaultDataDir() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  fs::path base = xdg != nullptr && *xdg != '\0' ? fs::path(xdg)
+                  : home != nullptr              ? fs::path(home) / ".local" / "share"
+                                                 : fs::path(".");
+  return (base / "Roleta" / "roleta").string();
+}
+
+namespace {
+// "pt_BR.UTF-8@euro" -> "pt-BR"; "C" and "POSIX" say nothing.
+std::string tagOf(std::string locale) {
+  locale = locale.substr(0, locale.find_first_of(".@"));
+  for (char& c : locale)
+    if (c == '_') c = '-';
+  return locale == "C" || locale == "POSIX" ? std::string() : locale;
+}
+}  // namespace
+
+std::vector<std::string> preferredLocales() {
+  std::vector<std::string> tags;
+  if (const char* list = std::getenv("LANGUAGE")) {
+    std::string rest = list;
+    for (size_t start = 0; start <= rest.size();) {
+      const size_t colon = rest.find(':', start);
+      const std::string tag = tagOf(rest.substr(start, colon - start));
+      if (!tag.empty()) tags.push_back(tag);
+      if (colon == std::string::npos) break;
+      start = colon + 1;
+    }
+  }
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    const std::string tag = tagOf(value);
+    if (!tag.empty()) tags.push_back(tag);
+    break;
+  }
+  return tags;
+}
+
+}  // namespace roleta
