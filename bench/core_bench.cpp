@@ -55,14 +55,19 @@ struct Bench {
   std::unique_ptr<Game> game;
 };
 
-// One display tick of the main screen while the wheel spins freely.
-void MainScreenTickWhileSpinning(benchmark::State& state) {
-  Bench b;
-  b.tap("roleta1/bnt_play");
+// Display ticks, counting what they allocate.
+void tickAndCountAllocations(benchmark::State& state, Bench& b) {
   const long before = allocations.load();
   for (auto _ : state) b.game->tick();
   state.counters["allocs/tick"] = benchmark::Counter(
       static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+}
+
+// One display tick of the main screen while the wheel spins freely.
+void MainScreenTickWhileSpinning(benchmark::State& state) {
+  Bench b;
+  b.tap("roleta1/bnt_play");
+  tickAndCountAllocations(state, b);
 }
 BENCHMARK(MainScreenTickWhileSpinning);
 
@@ -73,10 +78,7 @@ void CustomWheelTick(benchmark::State& state) {
   b.tap("vlt");
   b.tap("roletaEdite/playEdite");
   for (int i = 0; i < 30; ++i) b.game->tick();
-  const long before = allocations.load();
-  for (auto _ : state) b.game->tick();
-  state.counters["allocs/tick"] = benchmark::Counter(
-      static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+  tickAndCountAllocations(state, b);
 }
 BENCHMARK(CustomWheelTick);
 
