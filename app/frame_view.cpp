@@ -110,12 +110,13 @@ void FrameView::runEntryAction() {
   }
   // Go-tos our entry action queued for us run now, one after the other; any that their own
   // entry actions queue join the back of the same queue, so deferred calls never nest.
-  if (stage_.entryOwner() == this) return;
-  while (!pending_.empty()) {
-    PendingGoto g = pending_.front();
-    pending_.pop_front();
-    apply(g);
-  }
+  // Only the outermost entry drains the queue. A vector walked by index keeps its room between
+  // turns, so going round the wheel allocates nothing.
+  if (stage_.entryOwner() == this || draining_) return;
+  draining_ = true;
+  for (size_t next = 0; next < pending_.size(); ++next) apply(PendingGoto(pending_[next]));
+  pending_.clear();
+  draining_ = false;
 }
 
 void FrameView::runCreationEntry() {

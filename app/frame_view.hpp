@@ -14,7 +14,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -168,7 +167,8 @@ class FrameView {
   std::vector<Action> entry_;    // index frame-1
   std::vector<NamedAction> taps_;
   std::vector<NamedAction> leaves_;
-  std::deque<PendingGoto> pending_;
+  std::vector<PendingGoto> pending_;
+  bool draining_ = false;
   std::vector<std::unique_ptr<FrameView>> children_;
 };
 
