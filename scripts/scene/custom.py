@@ -50,16 +50,18 @@ def picker(k):
     buttons = []
     for n in range(1, 36):
         col, row = (n - 1) % 7, (n - 1) // 7
-        buttons.append(view(f"bnt{n}s1_{k}", "", 1, 70 + col * 86, 150 + row * 96,
+        buttons.append(view(f"bnt{n}s1_{k}", "", 1, 52 + col * 86, 70 + row * 96,
                             hit=[-40, -40, 80, 80], shown=False, look=[
                                 {"circle": [0, 0, 38], "fill": "#ffffff22"},
                                 text(PICTURES[CHOICE_FRAME[n - 1] - 2], [-30, -30, 60, 60], 50,
                                      font="emoji")]))
-    buttons.append(view(f"txthighScore1_{k}", y=40, x=300, text="", look=[
-        {"field": True, "box": [-100, -20, 200, 40], "size": 26, "color": GOLD}]))
+    # The last choice's number, small under the grid: the panel stays shown after a choice.
+    buttons.append(view(f"txthighScore1_{k}", y=535, x=310, text="", look=[
+        {"field": True, "box": [-100, -16, 200, 32], "size": 22, "color": "#ffffff88"}]))
     kind = "bnt_edite_37" if k == 1 else f"bnt_edite{k}_{36 + k}"
-    return view(f"bnt1_{k}", kind, 1, -300, -290, shown=False, children=buttons, look=[
-        rect(0, 0, 600, 640, NIGHT2, radius=28, stroke=GOLD, strokeWidth=4)])
+    # The panel draws nothing itself: with its buttons hidden after a choice it leaves no trace;
+    # the card behind an open picker is the backdrop's.
+    return view(f"bnt1_{k}", kind, 1, -310, -290, shown=False, children=buttons)
 
 
 def custom_wheel():
@@ -81,7 +83,8 @@ def custom_wheel():
         {"circle": [0, 0, 42], "fill": GOLD, "stroke": WHITE, "strokeWidth": 4},
         {"poly": [[10, -18], [-14, 0], [10, 18]], "fill": NIGHT}]))
     children.append(view("imgFts", hit=[-360, -640, 720, 1280], shown=False, look=[
-        rect(-360, -640, 720, 1280, "#000000aa")]))
+        rect(-360, -640, 720, 1280, "#000000aa"),
+        rect(-310, -290, 620, 520, NIGHT2, radius=28, stroke=GOLD, strokeWidth=4)]))
     children += [picker(k) for k in range(1, 11)]
     return view("roletaEdite", "roletaeditavel_23", 10, 360, 620, on=[3], shown=False,
                 children=children)
