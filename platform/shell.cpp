@@ -4,6 +4,8 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "platform/house_ads.hpp"
+
 namespace roleta {
 
 namespace {
@@ -41,6 +43,7 @@ GameWindow::GameWindow(Session& session) : session_(session) {
     throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
   }
   renderer_ = std::make_unique<Renderer>(sdl_, session.texts(), fontFiles(), assetDir());
+  houseAds_ = dynamic_cast<HouseAdService*>(&session.ads());
   sound_ = std::make_unique<SpinSound>(assetDir() + "/sounds/spin.wav");
   SDL_StopTextInput();
 }
@@ -57,18 +60,32 @@ void GameWindow::present(bool spinSoundOn) {
   while (SDL_PollEvent(&e)) {
   }
   sound_->update(spinSoundOn);
-  renderer_->draw(session_.game().stage());
+  draw();
   SDL_RenderPresent(sdl_);
 }
 
 bool GameWindow::screenshot(const std::string& file) {
-  renderer_->draw(session_.game().stage());
+  draw();
   return writeScreenshot(sdl_, file);
 }
 
 void GameWindow::pointerDown(int px, int py) {
   double x = 0, y = 0;
-  if (renderer_->toStage(px, py, x, y)) session_.game().stage().press(x, y);
+  if (!renderer_->toStage(px, py, x, y)) return;
+  // A full-screen house advert takes the press before the game sees it.
+  if (houseAds_ != nullptr && houseAds_->press(x, y)) return;
+  session_.game().stage().press(x, y);
+}
+
+void GameWindow::draw() {
+  renderer_->draw(session_.game().stage());
+  if (houseAds_ == nullptr) return;
+  int ow = 1, oh = 1;
+  SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+  const Scene& scene = session_.game().stage().scene();
+  const double scale = std::min(ow / scene.width, oh / scene.height);
+  const int w = static_cast<int>(scene.width * scale), h = static_cast<int>(scene.height * scale);
+  houseAds_->draw(sdl_, SDL_Rect{(ow - w) / 2, (oh - h) / 2, w, h});
 }
 
 bool GameWindow::handle(const SDL_Event& e) {
@@ -154,17 +171,9 @@ int GameWindow::play() {
     // A stall never makes the wheel race: what could not be caught up is dropped.
     if (ticks == kMaxCatchUpTicks) behind = 0;
     sound_->update(session_.spinSoundOn());
-    renderer_->draw(game.stage());
+    draw();
     SDL_RenderPresent(sdl_);
   }
-}
-
-int runWindowed(const LaunchOptions& options) {
-  Session session(options, std::make_unique<RecordingAdService>(),
-                  [](const std::string& url) { SDL_OpenURL(url.c_str()); });
-  GameWindow window(session);
-  session.game().start();
-  return window.play();
 }
 
 }  // namespace roleta

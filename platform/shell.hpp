@@ -14,6 +14,8 @@
 
 namespace roleta {
 
+class HouseAdService;
+
 class GameWindow {
  public:
   explicit GameWindow(Session& session);  // throws std::runtime_error without a display
@@ -31,6 +33,7 @@ class GameWindow {
   // Hands one SDL event to the game; false when the app should end.
   bool handle(const SDL_Event& e);
   void pointerDown(int px, int py);
+  void draw();
 
   Session& session_;
   SDL_Window* window_ = nullptr;
@@ -38,9 +41,7 @@ class GameWindow {
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<SpinSound> sound_;
   bool textInput_ = false;
+  HouseAdService* houseAds_ = nullptr;  // the desktop's adverts, drawn over the game
 };
-
-// Plays the game in a window; returns the exit code.
-int runWindowed(const LaunchOptions& options);
 
 }  // namespace roleta
