@@ -46,9 +46,11 @@ GameWindow::GameWindow(Session& session) : session_(session) {
   houseAds_ = dynamic_cast<HouseAdService*>(&session.ads());
   sound_ = std::make_unique<SpinSound>(assetDir() + "/sounds/spin.wav");
   SDL_StopTextInput();
+  SDL_AddEventWatch(&GameWindow::watchApp, this);
 }
 
 GameWindow::~GameWindow() {
+  SDL_DelEventWatch(&GameWindow::watchApp, this);
   sound_.reset();
   renderer_.reset();
   if (sdl_ != nullptr) SDL_DestroyRenderer(sdl_);
@@ -56,9 +58,11 @@ GameWindow::~GameWindow() {
 }
 
 void GameWindow::present(bool spinSoundOn) {
+  // Between script commands real input reaches the game as in play; closing asks for the exit.
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
-  }
+  while (SDL_PollEvent(&e))
+    if (!handle(e)) session_.game().requestExit(0);
+  syncTextInput();
   sound_->update(spinSoundOn);
   draw();
   SDL_RenderPresent(sdl_);
@@ -75,6 +79,66 @@ void GameWindow::pointerDown(int px, int py) {
   // A full-screen house advert takes the press before the game sees it.
   if (houseAds_ != nullptr && houseAds_->press(x, y)) return;
   session_.game().stage().press(x, y);
+}
+
+// The button a player would tap to spin or stop: the custom wheel's when it is open, else the
+// current mode's spin button unless that mode's wheel is already turning freely.
+std::string GameWindow::spinOrStopButton() {
+  Stage& stage = session_.game().stage();
+  FrameView* custom = stage.find("roletaEdite");
+  if (custom != nullptr && custom->visibleInTree())
+    return custom->running() ? "roletaEdite/pauseEdite" : "roletaEdite/playEdite";
+  const bool modeTwo = stage.find("setas01")->frame() == 2;
+  RepeatingTimer* freeSpin = stage.findTimer(modeTwo ? "rol2_1" : "rol1_1");
+  const std::string play = modeTwo ? "roleta1/bnt_play2" : "roleta1/bnt_play";
+  if (stage.find(play)->visibleInTree() && (freeSpin == nullptr || !freeSpin->running()))
+    return play;
+  return modeTwo ? "roleta1/bnt_pause2" : "roleta1/bnt_pause";
+}
+
+// A key sends the tap a finger would: at the button's centre, so whatever lies on top gets it.
+void GameWindow::tapView(const std::string& path) {
+  Stage& stage = session_.game().stage();
+  FrameView* v = stage.find(path);
+  if (v == nullptr || stage.root().frame() != 3) return;
+  double x = 0, y = 0;
+  stage.centreOf(*v, x, y);
+  if (houseAds_ != nullptr && houseAds_->press(x, y)) return;
+  stage.press(x, y);
+}
+
+// Text input follows editing; the input rectangle is the field's, so a phone's keyboard
+// leaves it in view.
+void GameWindow::syncTextInput() {
+  FrameView* field = session_.game().stage().editing();
+  if ((field != nullptr) == textInput_) return;
+  textInput_ = field != nullptr;
+  if (!textInput_) {
+    SDL_StopTextInput();
+    return;
+  }
+  double x = 0, y = 0;
+  session_.game().stage().centreOf(*field, x, y);
+  int ww = 1, wh = 1, ow = 1, oh = 1;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+  const Scene& scene = session_.game().stage().scene();
+  const double scale = std::min(ow / scene.width, oh / scene.height) * ww / std::max(1, ow);
+  const double left = (ww - scene.width * scale) / 2, top = (wh - scene.height * scale) / 2;
+  const int half = static_cast<int>(80 * scale);
+  SDL_Rect rect{static_cast<int>(left + x * scale) - half,
+                static_cast<int>(top + y * scale) - half / 2, 2 * half, half};
+  SDL_SetTextInputRect(&rect);
+  SDL_StartTextInput();
+}
+
+// A phone may end a game it has sent to the background without a word: going there is an
+// orderly shutdown, and the game goes on if it comes back. SDL asks for these in a watch.
+int GameWindow::watchApp(void* self, SDL_Event* e) {
+  if (e->type == SDL_APP_WILLENTERBACKGROUND || e->type == SDL_APP_DIDENTERBACKGROUND ||
+      e->type == SDL_APP_TERMINATING)
+    static_cast<GameWindow*>(self)->session_.game().shutdown();
+  return 1;
 }
 
 void GameWindow::draw() {
@@ -119,6 +183,14 @@ bool GameWindow::handle(const SDL_Event& e) {
         case SDLK_BACKSPACE:
           stage.backspace();
           break;
+        case SDLK_SPACE:
+          if (stage.editing() == nullptr) tapView(spinOrStopButton());
+          break;
+        case SDLK_LEFT:
+        case SDLK_RIGHT:
+          if (stage.editing() == nullptr && stage.find("setas01")->visibleInTree())
+            tapView("setas01/prox");
+          break;
         default:
           break;
       }
@@ -146,14 +218,7 @@ int GameWindow::play() {
         return 0;
       }
     }
-    const bool editing = game.stage().editing() != nullptr;
-    if (editing != textInput_) {
-      textInput_ = editing;
-      if (editing)
-        SDL_StartTextInput();
-      else
-        SDL_StopTextInput();
-    }
+    syncTextInput();
     if (!session_.preloader().done()) session_.preloader().step(kPreloadBytesPerFrame);
     const std::uint64_t now = SDL_GetPerformanceCounter();
     behind += now - last;

@@ -1,6 +1,7 @@
-// The desktop shell: a resizable window that letterboxes the portrait stage, vsync, a fixed
-// 60-tick loop fed by the real clock, mouse and touch input mapped back to stage coordinates,
-// the spin sound, and an orderly shutdown when the window closes.
+// The desktop shell: a resizable window that letterboxes the portrait stage (high-DPI aware),
+// vsync, a fixed 60-tick loop fed by the real clock, mouse and touch input mapped back to stage
+// coordinates (one tap each), game keys, text input, the spin sound, and an orderly shutdown
+// when the window closes, Escape is pressed or the system sends the app to the background.
 #pragma once
 
 #include <SDL.h>
@@ -34,6 +35,10 @@ class GameWindow {
   bool handle(const SDL_Event& e);
   void pointerDown(int px, int py);
   void draw();
+  std::string spinOrStopButton();
+  void tapView(const std::string& path);
+  void syncTextInput();
+  static int watchApp(void* self, SDL_Event* e);
 
   Session& session_;
   SDL_Window* window_ = nullptr;
