@@ -144,6 +144,12 @@ TEST_F(EndToEnd, StoresAndUrlsPrintWhatTheGameHolds) {
   EXPECT_EQ(r.line(2), json::parse(R"({"ads": []})"));
 }
 
+TEST_F(EndToEnd, TheRateButtonAsksForTheStorePage) {
+  const GameRun r = run(std::string(kToMainScreen) + "tap MenuMas/voltando\ntap MenuMas/avale\nurls\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.line(0)["urls"], json::parse(R"(["https://play.google.com/store/apps/details?id=com.roleta.party"])"));
+}
+
 TEST_F(EndToEnd, ScriptFromStandardInputAnswersLineByLine) {
   std::ofstream(dir / "in.txt") << "tick 2\ndump /\n";
   const std::string cmd = std::string("SDL_AUDIODRIVER=dummy '") + ROLETA_BINARY +
