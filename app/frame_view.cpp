@@ -105,14 +105,16 @@ void FrameView::runEntryAction() {
   if (action) {
     FrameView* outer = stage_.entryOwner();
     stage_.setEntryOwner(this);
+    ++entriesRunning_;
     action();
+    --entriesRunning_;
     stage_.setEntryOwner(outer);
   }
-  // Go-tos our entry action queued for us run now, one after the other; any that their own
-  // entry actions queue join the back of the same queue, so deferred calls never nest.
-  // Only the outermost entry drains the queue. A vector walked by index keeps its room between
-  // turns, so going round the wheel allocates nothing.
-  if (stage_.entryOwner() == this || draining_) return;
+  // Go-tos our entry actions queued for us run once none of them is running any more, one after
+  // the other; any that their own entry actions queue join the back of the same queue, so
+  // deferred calls never nest. A vector walked by index keeps its room between turns, so going
+  // round the wheel allocates nothing.
+  if (entriesRunning_ > 0 || draining_) return;
   draining_ = true;
   for (size_t next = 0; next < pending_.size(); ++next) apply(PendingGoto(pending_[next]));
   pending_.clear();

@@ -169,6 +169,7 @@ class FrameView {
   std::vector<NamedAction> leaves_;
   std::vector<PendingGoto> pending_;
   bool draining_ = false;
+  int entriesRunning_ = 0;
   std::vector<std::unique_ptr<FrameView>> children_;
 };
 

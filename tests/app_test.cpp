@@ -77,6 +77,20 @@ TEST_F(StageTest, DeferredGoTosChainWithoutNesting) {
   EXPECT_EQ(log, (std::vector<std::string>{"2 done", "3 done", "1 entered"}));
 }
 
+TEST_F(StageTest, OwnGoToWaitsForTheWholeEntryActionEvenWhenTheViewIsEnteredInside) {
+  stage.start();
+  a().onEnter(2, [&] {
+    a().gotoAndStop(3);  // queued
+    b().gotoAndStop(2);  // b's entry sends a to frame 1 at once, inside this action
+    log.push_back("end of a2 at " + std::to_string(a().frame()));
+  });
+  b().onEnter(2, [&] { a().gotoAndStop(1); });
+  a().onEnter(1, [&] { log.push_back("a1"); });
+  a().onEnter(3, [&] { log.push_back("a3"); });
+  a().gotoAndStop(2);
+  EXPECT_EQ(log, (std::vector<std::string>{"a1", "end of a2 at 1", "a3"}));
+}
+
 TEST_F(StageTest, GoToTheCurrentFrameOnlySetsHeldOrRunning) {
   stage.start();
   int entered = 0;
