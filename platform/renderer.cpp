@@ -4,11 +4,9 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -17,132 +15,80 @@
 #include "app/scene.hpp"
 #include "app/stage.hpp"
 #include "app/texts.hpp"
+#include "platform/look.hpp"
+#include "platform/raster.hpp"
 #include "platform/text_layout.hpp"
 
 namespace roleta {
 
 namespace {
 
-using nlohmann::json;
-using Points = std::vector<SDL_FPoint>;
-
-constexpr double kPi = 3.14159265358979323846;
 constexpr SDL_Color kBars{0x1a, 0x0b, 0x2e, 255};
-constexpr std::uint64_t kKeepFrames = 120;  // an unused texture is dropped after this many frames
-constexpr float kFeather = 0.5f;            // half the anti-aliasing ramp at shape edges, pixels
+// Looks are kept while they fit in this many screens' worth of pixels, the longest unused let
+// go first, so a face that is costly to paint survives a while off screen.
+constexpr size_t kLookScreens = 6;
 
-// x' = a*x + c*y + tx, y' = b*x + d*y + ty
-struct Affine {
-  double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-  Affine operator*(const Affine& o) const {
-    return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
-            b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
-  }
-  SDL_FPoint apply(double x, double y) const {
-    return {static_cast<float>(a * x + c * y + tx), static_cast<float>(b * x + d * y + ty)};
-  }
-  double scale() const { return std::sqrt(std::abs(a * d - b * c)); }
-  static Affine translate(double x, double y) { return {1, 0, 0, 1, x, y}; }
-  static Affine scaling(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
-  // Clockwise on screen, since y points down.
-  static Affine rotation(double deg) {
-    const double r = deg * kPi / 180;
-    return {std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 0, 0};
+struct TextureFree {
+  void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
+using Texture = std::unique_ptr<SDL_Texture, TextureFree>;
+
+// A painted piece of a look, as a texture; in software drawing it also keeps its canvas when
+// its view is drawn turned.
+struct Piece {
+  int x = 0, y = 0, w = 0, h = 0;
+  Upright upright = Upright::Always;
+  double angle = 0;
+  bool still = false;
+  Texture tex;
+  std::unique_ptr<Canvas> canvas;
+};
+
+// In software drawing a turned view is resampled on the CPU, every piece of it into one texture
+// of the screen area it covers, since SDL's software renderer turns textures slowly and
+// coarsely. A few such copies are kept: a wheel halts in only a dozen places.
+struct Turned {
+  Texture tex;
+  int texW = 0, texH = 0;  // the texture's size, which may exceed the area in use
+  PixelRect at;            // the screen area it covers
+  Affine m;
+  std::uint64_t used = 0;
+  size_t bytes() const { return static_cast<size_t>(texW) * texH * 4; }
+};
+
+struct Look {
+  double scale = 0;
+  unsigned version = 0;  // of the view's text, for a field
+  bool keepCanvas = false;
+  // Painted cut to the part of the stage the view covered from where it stood then; a view
+  // that has moved since is painted again.
+  bool cut = false;
+  Affine paintedAt;
+  std::vector<Piece> pieces;
+  std::vector<Turned> turned;
+  std::uint64_t used = 0;
+  size_t bytes() const {
+    size_t n = 0;
+    for (const Piece& p : pieces) n += static_cast<size_t>(p.w) * p.h * 4 * (p.canvas ? 2 : 1);
+    return n;
   }
 };
 
-std::optional<SDL_Color> colour(const json& j) {
-  if (!j.is_string()) return std::nullopt;
-  const auto& s = j.get_ref<const std::string&>();
-  if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return std::nullopt;
-  if (!std::all_of(s.begin() + 1, s.end(), [](char ch) { return std::isxdigit(ch & 0xFF); }))
-    return std::nullopt;
-  auto byte = [&](size_t k) {
-    return k * 2 + 1 < s.size() ? static_cast<Uint8>(std::stoi(s.substr(k * 2 + 1, 2), nullptr, 16))
-                                : Uint8{255};
-  };
-  return SDL_Color{byte(0), byte(1), byte(2), byte(3)};
-}
+struct LookKey {
+  const FrameView* view;
+  int frame;
+  bool operator==(const LookKey& o) const { return view == o.view && frame == o.frame; }
+};
 
-// Reads n finite numbers from the list at key; false when anything is off.
-bool numbers(const json& item, const char* key, double* out, size_t n) {
-  auto it = item.find(key);
-  if (it == item.end() || !it->is_array() || it->size() < n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (!(*it)[i].is_number()) return false;
-    out[i] = (*it)[i].get<double>();
-    if (!std::isfinite(out[i])) return false;
+struct LookKeyHash {
+  size_t operator()(const LookKey& k) const {
+    return std::hash<const void*>()(k.view) ^ (static_cast<size_t>(k.frame) * 0x9E3779B97F4A7C15u);
   }
-  return true;
-}
+};
 
-double number(const json& item, const char* key, double fallback) {
-  auto it = item.find(key);
-  return it != item.end() && it->is_number() ? it->get<double>() : fallback;
-}
-
-std::string word(const json& item, const char* key, const char* fallback) {
-  auto it = item.find(key);
-  return it != item.end() && it->is_string() ? it->get<std::string>() : fallback;
-}
-
-bool onFrame(const json& item, int frame) {
-  auto it = item.find("frames");
-  if (it == item.end()) return true;
-  if (it->is_number_integer()) return it->get<int>() == frame;
-  if (!it->is_array()) return false;
-  return std::any_of(it->begin(), it->end(),
-                     [&](const json& f) { return f.is_number_integer() && f.get<int>() == frame; });
-}
-
-// Enough segments that a circle of r output pixels strays under a sixth of a pixel from round.
-int segments(double r) {
-  return std::clamp(static_cast<int>(std::ceil(kPi * std::sqrt(std::max(r, 0.0) / 0.3))), 12, 360);
-}
-
-double signedArea(const Points& p) {
-  double a = 0;
-  for (size_t i = 0; i < p.size(); ++i) {
-    const SDL_FPoint& u = p[i];
-    const SDL_FPoint& v = p[(i + 1) % p.size()];
-    a += static_cast<double>(u.x) * v.y - static_cast<double>(v.x) * u.y;
-  }
-  return a / 2;
-}
-
-// Moves every corner of a closed convex outline d pixels outwards (inwards when negative),
-// mitred so straight edges stay parallel; sharp corners are capped.
-Points offset(const Points& p, double d, double orient) {
-  Points out(p.size());
-  const size_t n = p.size();
-  auto normal = [&](const SDL_FPoint& u, const SDL_FPoint& v) {
-    double ex = v.x - u.x, ey = v.y - u.y;
-    const double len = std::hypot(ex, ey);
-    ex /= len;
-    ey /= len;
-    return std::pair{ey * orient, -ex * orient};
-  };
-  for (size_t i = 0; i < n; ++i) {
-    const auto [n1x, n1y] = normal(p[(i + n - 1) % n], p[i]);
-    const auto [n2x, n2y] = normal(p[i], p[(i + 1) % n]);
-    double mx = n1x + n2x, my = n1y + n2y;
-    const double ml = std::hypot(mx, my);
-    if (ml < 1e-9) {
-      mx = n1x;
-      my = n1y;
-    } else {
-      mx /= ml;
-      my /= ml;
-    }
-    const double k = d / std::max(0.25, mx * n1x + my * n1y);
-    out[i] = {static_cast<float>(p[i].x + mx * k), static_cast<float>(p[i].y + my * k)};
-  }
-  return out;
-}
-
-SDL_Color faded(SDL_Color c, double f) {
-  c.a = static_cast<Uint8>(std::lround(c.a * std::clamp(f, 0.0, 1.0)));
-  return c;
+bool same(const Affine& p, const Affine& q) {
+  return std::abs(p.a - q.a) < 1e-9 && std::abs(p.b - q.b) < 1e-9 && std::abs(p.c - q.c) < 1e-9 &&
+         std::abs(p.d - q.d) < 1e-9 && std::abs(p.tx - q.tx) < 1e-6 && std::abs(p.ty - q.ty) < 1e-6;
 }
 
 }  // namespace
@@ -154,30 +100,25 @@ struct Renderer::Impl {
       if (ok) TTF_Quit();
     }
   };
-  struct Cached {
-    SDL_Texture* tex = nullptr;
-    int w = 0, h = 0;
-    std::uint64_t used = 0;
-  };
 
   SDL_Renderer* sdl;
   const GameTexts& texts;
   std::string assetDir;
   TtfInit ttf;
   TextFonts fonts;
+  bool software = false;
   double stageW = 720, stageH = 1280;
   double scale = 1;  // stage units to output pixels
+  SDL_Rect clip{0, 0, 0, 0};
   std::uint64_t frame = 0;
-  std::unordered_map<std::string, Cached> textCache, imageCache;
-  std::vector<SDL_Vertex> verts;
+  std::unordered_map<LookKey, Look, LookKeyHash> looks;
+  size_t turnedBytes = 0;  // held by every look's turned copies
+  std::vector<std::uint32_t> scratch;
 
   Impl(SDL_Renderer* r, const GameTexts& t, const FontFiles& f, std::string dir)
-      : sdl(r), texts(t), assetDir(std::move(dir)), fonts(f) {}
-
-  ~Impl() {
-    for (auto* cache : {&textCache, &imageCache})
-      for (auto& [key, entry] : *cache)
-        if (entry.tex) SDL_DestroyTexture(entry.tex);
+      : sdl(r), texts(t), assetDir(std::move(dir)), fonts(f) {
+    SDL_RendererInfo info;
+    software = SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   }
 
   void letterbox(int ow, int oh, double& s, double& ox, double& oy) const {
@@ -186,272 +127,230 @@ struct Renderer::Impl {
     oy = (oh - stageH * s) / 2;
   }
 
-  void flush(SDL_Texture* tex = nullptr) {
-    if (!verts.empty())
-      SDL_RenderGeometry(sdl, tex, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
-    verts.clear();
+  Texture upload(const Canvas& c) {
+    SDL_Surface* s = c.toSurface();
+    if (!s) return nullptr;
+    Texture tex(SDL_CreateTextureFromSurface(sdl, s));
+    SDL_FreeSurface(s);
+    if (tex) {
+      // An opaque piece is copied, not blended, which software drawing does far faster.
+      SDL_SetTextureBlendMode(tex.get(), c.opaque() ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+      SDL_SetTextureScaleMode(tex.get(), SDL_ScaleModeLinear);
+    }
+    return tex;
   }
 
-  void vertex(SDL_FPoint p, SDL_Color c, SDL_FPoint uv = {0, 0}) { verts.push_back({p, c, uv}); }
-
-  // Triangles joining two outlines of the same length, each with its own colour.
-  void band(const Points& a, SDL_Color ca, const Points& b, SDL_Color cb, bool closed) {
-    const size_t n = a.size(), last = closed ? n : n - 1;
-    for (size_t i = 0; i < last; ++i) {
-      const size_t j = (i + 1) % n;
-      vertex(a[i], ca), vertex(a[j], ca), vertex(b[i], cb);
-      vertex(b[i], cb), vertex(a[j], ca), vertex(b[j], cb);
-    }
+  Look& lookOf(const FrameView& view, const Affine& d) {
+    Look& look = looks[{&view, view.frame()}];
+    look.used = frame;
+    // A field's text is compared by its version, so setting the same text again every tick
+    // costs nothing.
+    if (look.scale != scale || (view.isTextField() && look.version != view.textVersion()) ||
+        (look.cut && !same(look.paintedAt, d)))
+      paint(view, look, d);
+    return look;
   }
 
-  // Fills and strokes a convex outline given in output pixels. Edges get a one-pixel ramp so they
-  // look smooth; the stroke is centred on the outline and a hairline fades instead of thinning.
-  void fillAndStroke(const json& item, const Points& raw, const Affine& m) {
-    Points p;
-    for (const SDL_FPoint& q : raw)
-      if (p.empty() || std::hypot(q.x - p.back().x, q.y - p.back().y) > 1e-3) p.push_back(q);
-    while (p.size() > 1 && std::hypot(p[0].x - p.back().x, p[0].y - p.back().y) <= 1e-3)
-      p.pop_back();
-    const double area = signedArea(p);
-    if (p.size() < 3 || std::abs(area) < 1e-6) return;
-    const double o = area > 0 ? 1 : -1;
-    if (auto c = colour(item.value("fill", json()))) {
-      const Points inner = offset(p, -kFeather, o), outer = offset(p, kFeather, o);
-      for (size_t i = 1; i + 1 < inner.size(); ++i)
-        vertex(inner[0], *c), vertex(inner[i], *c), vertex(inner[i + 1], *c);
-      band(inner, *c, outer, faded(*c, 0), true);
-    }
-    const double width = number(item, "strokeWidth", 2) * m.scale();
-    if (auto c = colour(item.value("stroke", json())); c && width > 0) {
-      const double half = std::max(width / 2, static_cast<double>(kFeather));
-      const SDL_Color core = faded(*c, width);
-      const Points o0 = offset(p, half + kFeather, o), o1 = offset(p, half - kFeather, o);
-      const Points i1 = offset(p, kFeather - half, o), i0 = offset(p, -half - kFeather, o);
-      band(o1, core, o0, faded(*c, 0), true);
-      band(i1, core, o1, core, true);
-      band(i1, core, i0, faded(*c, 0), true);
-    }
-  }
-
-  void drawRect(const json& item, const Affine& m) {
-    double r[4];
-    if (!numbers(item, "rect", r, 4) || r[2] <= 0 || r[3] <= 0) return;
-    const double rad = std::clamp(number(item, "radius", 0), 0.0, std::min(r[2], r[3]) / 2);
-    Points p;
-    if (rad <= 0) {
-      p = {m.apply(r[0], r[1]), m.apply(r[0] + r[2], r[1]), m.apply(r[0] + r[2], r[1] + r[3]),
-           m.apply(r[0], r[1] + r[3])};
-    } else {
-      const int n = std::max(2, segments(rad * m.scale()) / 4);
-      const double cx[4] = {r[0] + rad, r[0] + r[2] - rad, r[0] + r[2] - rad, r[0] + rad};
-      const double cy[4] = {r[1] + rad, r[1] + rad, r[1] + r[3] - rad, r[1] + r[3] - rad};
-      for (int corner = 0; corner < 4; ++corner)
-        for (int k = 0; k <= n; ++k) {
-          const double a = kPi * (1 + corner * 0.5 + 0.5 * k / n);
-          p.push_back(m.apply(cx[corner] + rad * std::cos(a), cy[corner] + rad * std::sin(a)));
-        }
-    }
-    fillAndStroke(item, p, m);
-  }
-
-  void drawCircle(const json& item, const Affine& m) {
-    double c[3];
-    if (!numbers(item, "circle", c, 3) || c[2] <= 0) return;
-    const int n = segments(c[2] * m.scale());
-    Points p;
-    for (int k = 0; k < n; ++k) {
-      const double a = 2 * kPi * k / n;
-      p.push_back(m.apply(c[0] + c[2] * std::cos(a), c[1] + c[2] * std::sin(a)));
-    }
-    fillAndStroke(item, p, m);
-  }
-
-  // A slice fanned from the centre; only the rim is smoothed, so neighbouring slices meet
-  // without a seam.
-  void drawWedge(const json& item, const Affine& m) {
-    double w[5];
-    if (!numbers(item, "wedge", w, 5) || w[2] <= 0) return;
-    auto fill = colour(item.value("fill", json()));
-    if (!fill) return;
-    // Clockwise from the first angle to the second, going past straight up when it must.
-    const double from = w[3];
-    const double span =
-        w[4] - w[3] >= 360 ? 360 : std::fmod(std::fmod(w[4] - w[3], 360) + 360, 360);
-    if (span <= 0) return;
-    const int n = std::max(2, static_cast<int>(std::ceil(segments(w[2] * m.scale()) * span / 360)));
-    const SDL_FPoint centre = m.apply(w[0], w[1]);
-    Points inner, outer;
-    for (int k = 0; k <= n; ++k) {
-      const double a = (from + span * k / n) * kPi / 180;
-      const SDL_FPoint rim = m.apply(w[0] + w[2] * std::sin(a), w[1] - w[2] * std::cos(a));
-      const float dx = rim.x - centre.x, dy = rim.y - centre.y;
-      const float len = std::max(1e-3f, std::hypot(dx, dy));
-      inner.push_back({rim.x - dx / len * kFeather, rim.y - dy / len * kFeather});
-      outer.push_back({rim.x + dx / len * kFeather, rim.y + dy / len * kFeather});
-    }
-    for (int k = 0; k < n; ++k)
-      vertex(centre, *fill), vertex(inner[k], *fill), vertex(inner[k + 1], *fill);
-    band(inner, *fill, outer, faded(*fill, 0), false);
-    if (span < 360) {
-      // The leading spoke fades out over the slice drawn before it, so a ring of slices gets
-      // smooth spokes without a seam.
-      const SDL_FPoint tip = inner[0], mid = inner[static_cast<size_t>(n / 2)];
-      const float ex = tip.x - centre.x, ey = tip.y - centre.y;
-      const float len = std::max(1e-3f, std::hypot(ex, ey));
-      float nx = -ey / len * 2 * kFeather, ny = ex / len * 2 * kFeather;
-      if (nx * (mid.x - centre.x) + ny * (mid.y - centre.y) > 0) nx = -nx, ny = -ny;
-      band({centre, tip}, *fill, {{centre.x + nx, centre.y + ny}, {tip.x + nx, tip.y + ny}},
-           faded(*fill, 0), false);
+  void paint(const FrameView& view, Look& look, const Affine& d) {
+    look.scale = scale;
+    look.version = view.textVersion();
+    look.paintedAt = d;
+    release(look);
+    // An upright view is painted only as far as the stage shows it; a turned one whole.
+    PixelRect visible;
+    if (d.upright())
+      visible = boundsOf(d.inverse() * Affine::translate(clip.x, clip.y), clip.w, clip.h);
+    const LookContext context{texts,
+                              fonts,
+                              assetDir,
+                              scale,
+                              2 * (stageW + stageH) * scale,
+                              d.upright() ? &visible : nullptr};
+    static const std::string none;
+    const std::string& field = view.isTextField() ? view.text() : none;
+    for (LookPiece& p : paintLook(view.spec().look, view.frame(), field, context, look.cut)) {
+      Piece piece;
+      piece.x = p.x;
+      piece.y = p.y;
+      piece.w = p.canvas->width();
+      piece.h = p.canvas->height();
+      piece.upright = p.upright;
+      piece.angle = p.angle;
+      piece.still = p.still;
+      piece.tex = upload(*p.canvas);
+      if (look.keepCanvas) piece.canvas = std::move(p.canvas);
+      if (piece.tex) look.pieces.push_back(std::move(piece));
     }
   }
 
-  void drawPoly(const json& item, const Affine& m) {
-    auto it = item.find("poly");
-    if (it == item.end() || !it->is_array()) return;
-    Points p;
-    for (const json& pt : *it) {
-      if (!pt.is_array() || pt.size() < 2 || !pt[0].is_number() || !pt[1].is_number()) return;
-      p.push_back(m.apply(pt[0].get<double>(), pt[1].get<double>()));
-    }
-    fillAndStroke(item, p, m);
+  // Whether a piece is drawn for a view turned by d: an upright text reading leftwards would be
+  // upside down, so its turned-over twin is drawn instead.
+  static bool drawn(const Piece& p, const Affine& d) {
+    if (p.upright == Upright::Always) return true;
+    const double turn = std::atan2(d.b, d.a) * 180 / kPi;
+    const bool over = std::cos((turn + p.angle) * kPi / 180) < -0.02;
+    return over == (p.upright == Upright::Flipped);
   }
 
-  // A texture over the local rectangle; snapped to whole pixels when it is drawn unturned at its
-  // own size, so text stays crisp.
-  void drawTexture(SDL_Texture* tex, const Affine& m, double x, double y, double w, double h,
-                   bool snap) {
-    SDL_FPoint p[4] = {m.apply(x, y), m.apply(x + w, y), m.apply(x + w, y + h), m.apply(x, y + h)};
-    if (snap && std::abs(m.b) < 1e-9 && std::abs(m.c) < 1e-9 && m.a > 0 && m.d > 0) {
-      const float dx = std::round(p[0].x) - p[0].x, dy = std::round(p[0].y) - p[0].y;
-      for (SDL_FPoint& q : p) q = {q.x + dx, q.y + dy};
-    }
-    flush();  // shapes before it stay below it
-    const SDL_Color white{255, 255, 255, 255};
-    const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    for (int i : {0, 1, 2, 0, 2, 3}) vertex(p[i], white, uv[i]);
-    flush(tex);
-  }
-
-  // The cached texture for key, made from make()'s surface the first time; a failure is cached
-  // too, so it is not retried every frame.
-  template <class Make>
-  Cached& remember(std::unordered_map<std::string, Cached>& cache, const std::string& key,
-                   Make make) {
-    auto [it, fresh] = cache.try_emplace(key);
-    Cached& entry = it->second;
-    if (fresh) {
-      if (SDL_Surface* s = make()) {
-        entry.tex = SDL_CreateTextureFromSurface(sdl, s);
-        entry.w = s->w;
-        entry.h = s->h;
-        SDL_FreeSurface(s);
-        if (entry.tex) {
-          SDL_SetTextureBlendMode(entry.tex, SDL_BLENDMODE_BLEND);
-          SDL_SetTextureScaleMode(entry.tex, SDL_ScaleModeLinear);
-        }
+  // d takes the view's output-pixel coordinates to the screen.
+  void drawPiece(Piece& p, const Affine& d) {
+    if (d.upright()) {
+      if (std::abs(d.a - 1) < 1e-6 && std::abs(d.d - 1) < 1e-6) {
+        const SDL_Rect dst{static_cast<int>(std::lround(d.tx)) + p.x,
+                           static_cast<int>(std::lround(d.ty)) + p.y, p.w, p.h};
+        SDL_RenderCopy(sdl, p.tex.get(), nullptr, &dst);
+      } else {
+        const SDL_FRect dst{static_cast<float>(d.tx + d.a * p.x),
+                            static_cast<float>(d.ty + d.d * p.y), static_cast<float>(d.a * p.w),
+                            static_cast<float>(d.d * p.h)};
+        if (dst.w >= 0.5f && dst.h >= 0.5f) SDL_RenderCopyF(sdl, p.tex.get(), nullptr, &dst);
       }
+      return;
     }
-    entry.used = frame;
-    return entry;
+    const Affine m = d * Affine::translate(p.x, p.y);
+    SDL_Vertex v[4];
+    const double corner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 4; ++i) {
+      double x, y;
+      m.apply(corner[i][0] * p.w, corner[i][1] * p.h, x, y);
+      v[i] = {{static_cast<float>(x), static_cast<float>(y)},
+              {255, 255, 255, 255},
+              {static_cast<float>(corner[i][0]), static_cast<float>(corner[i][1])}};
+    }
+    const int order[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(sdl, p.tex.get(), v, 4, order, 6);
   }
 
-  void drawText(const json& item, const Affine& m, const std::string& text) {
-    double box[4];
-    if (text.empty() || !numbers(item, "box", box, 4) || box[2] <= 0 || box[3] <= 0) return;
-    const std::string font = word(item, "font", "body");
-    const std::string align = word(item, "align", "center");
-    const std::string valign = word(item, "valign", "middle");
-    TextStyle style;
-    style.font = font == "title"   ? FontRole::Title
-                 : font == "emoji" ? FontRole::Emoji
-                                   : FontRole::Body;
-    style.sizePx = std::clamp(number(item, "size", 32), 1.0, 2048.0) * scale;
-    style.minPx = 10 * scale;
-    style.boxW = static_cast<int>(std::clamp(std::lround(box[2] * scale), 1L, 16384L));
-    style.boxH = static_cast<int>(std::clamp(std::lround(box[3] * scale), 1L, 16384L));
-    style.align = align == "left" ? -1 : align == "right" ? 1 : 0;
-    style.color = colour(item.value("color", json())).value_or(SDL_Color{255, 255, 255, 255});
-    const Uint32 rgba = Uint32{style.color.r} << 24 | Uint32{style.color.g} << 16 |
-                        Uint32{style.color.b} << 8 | style.color.a;
-    const double parts[] = {style.sizePx,      1.0 * style.boxW,
-                            1.0 * style.boxH,  1.0 * static_cast<int>(style.font),
-                            1.0 * style.align, 1.0 * rgba};
-    std::string key = text;
-    key.append(reinterpret_cast<const char*>(parts), sizeof parts);
-    Cached& e = remember(textCache, key, [&] { return fonts.render(text, style); });
-    if (!e.tex) return;
-    const double w = e.w / scale, h = e.h / scale;
-    const double x = box[0] + (style.align < 0   ? 0
-                               : style.align > 0 ? box[2] - w
-                                                 : (box[2] - w) / 2);
-    const double y = box[1] + (valign == "top"      ? 0
-                               : valign == "bottom" ? box[3] - h
-                                                    : (box[3] - h) / 2);
-    drawTexture(e.tex, m, x, y, w, h, true);
+  // Software drawing of a turned view: every piece it shows resampled on the CPU into one
+  // texture of the screen area they cover, kept for the next frames in that place.
+  void drawTurned(Look& look, const Affine& d) {
+    PixelRect r{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
+    for (const Piece& p : look.pieces) {
+      if (!drawn(p, d) || !p.canvas || p.still) continue;
+      const PixelRect b = boundsOf(d * Affine::translate(p.x, p.y), p.w, p.h);
+      r = {std::min(r.x0, b.x0), std::min(r.y0, b.y0), std::max(r.x1, b.x1), std::max(r.y1, b.y1)};
+    }
+    r = {std::max(r.x0, clip.x), std::max(r.y0, clip.y), std::min(r.x1, clip.x + clip.w),
+         std::min(r.y1, clip.y + clip.h)};
+    if (r.empty()) return;
+    Turned* hit = nullptr;
+    for (Turned& t : look.turned)
+      if (same(d, t.m) && t.at.x0 == r.x0 && t.at.y0 == r.y0 && t.at.x1 == r.x1 && t.at.y1 == r.y1)
+        hit = &t;
+    if (!hit) hit = makeTurned(look, d, r);
+    if (!hit) return;
+    hit->used = frame;
+    const SDL_Rect src{0, 0, r.x1 - r.x0, r.y1 - r.y0};
+    const SDL_Rect dst{r.x0, r.y0, src.w, src.h};
+    SDL_RenderCopy(sdl, hit->tex.get(), &src, &dst);
   }
 
-  void drawImage(const json& item, const Affine& m) {
-    double box[4];
-    const std::string path = word(item, "image", "");
-    if (path.empty() || !numbers(item, "box", box, 4) || box[2] <= 0 || box[3] <= 0) return;
-    // Pictures are rasterised at the size they are shown, so vector art stays sharp.
-    const int pw = std::clamp(static_cast<int>(std::lround(box[2] * scale)), 1, 4096);
-    const int ph = std::clamp(static_cast<int>(std::lround(box[3] * scale)), 1, 4096);
-    const std::string file = assetDir + "/" + path;
-    const std::string key = path + "|" + std::to_string(pw) + "x" + std::to_string(ph);
-    Cached& e = remember(imageCache, key, [&]() -> SDL_Surface* {
-      if (file.size() < 4 || file.compare(file.size() - 4, 4, ".svg") != 0)
-        return IMG_Load(file.c_str());
-      SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
-      if (!rw) return nullptr;
-      SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, pw, ph);
-      SDL_RWclose(rw);
-      return s;
-    });
-    if (e.tex) drawTexture(e.tex, m, box[0], box[1], box[2], box[3], false);
+  Turned* makeTurned(Look& look, const Affine& d, const PixelRect& r) {
+    const int w = r.x1 - r.x0, h = r.y1 - r.y0;
+    const size_t bytes = static_cast<size_t>(w) * h * 4;
+    evictTurned(bytes);
+    Turned* slot = nullptr;
+    for (Turned& t : look.turned)
+      if (t.used != frame && (!slot || t.used < slot->used)) slot = &t;
+    if (!slot || turnedBytes + bytes <= turnedBudget()) {
+      look.turned.emplace_back();
+      slot = &look.turned.back();
+    }
+    if (!slot->tex || w > slot->texW || h > slot->texH) {
+      turnedBytes -= slot->bytes();
+      slot->tex.reset(
+          SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h));
+      slot->texW = slot->tex ? w : 0;
+      slot->texH = slot->tex ? h : 0;
+      turnedBytes += slot->bytes();
+      if (!slot->tex) return nullptr;
+      SDL_SetTextureBlendMode(slot->tex.get(), SDL_BLENDMODE_BLEND);
+    }
+    scratch.assign(static_cast<size_t>(w) * h, 0u);
+    for (const Piece& p : look.pieces)
+      if (drawn(p, d) && p.canvas && !p.still)
+        resampleOver(*p.canvas, d * Affine::translate(p.x, p.y), scratch.data(), w, h, r.x0, r.y0);
+    void* pixels = nullptr;
+    int pitch = 0;
+    const SDL_Rect area{0, 0, w, h};
+    if (SDL_LockTexture(slot->tex.get(), &area, &pixels, &pitch) != 0) return nullptr;
+    toStraight(scratch.data(), w, h, static_cast<std::uint32_t*>(pixels), pitch);
+    SDL_UnlockTexture(slot->tex.get());
+    slot->m = d;
+    slot->at = r;
+    return slot;
   }
 
-  void drawItem(const FrameView& view, const json& item, const Affine& m) {
-    if (item.contains("rect")) return drawRect(item, m);
-    if (item.contains("circle")) return drawCircle(item, m);
-    if (item.contains("wedge")) return drawWedge(item, m);
-    if (item.contains("poly")) return drawPoly(item, m);
-    if (item.contains("image")) return drawImage(item, m);
-    if (auto it = item.find("text"); it != item.end() && it->is_string())
-      return drawText(item, m, it->get<std::string>());
-    if (auto it = item.find("textRef"); it != item.end() && it->is_string())
-      return drawText(item, m, texts.at(it->get<std::string>(), view.frame()));
-    if (auto it = item.find("field"); it != item.end() && *it == true)
-      return drawText(item, m, view.text());
+  // Turned copies may take as much memory as a few screens; the copies unused longest go
+  // first, never one drawn in this frame.
+  size_t turnedBudget() const { return static_cast<size_t>(clip.w) * clip.h * 4 * 8; }
+
+  void evictTurned(size_t wanted) {
+    while (turnedBytes + wanted > turnedBudget()) {
+      Look* owner = nullptr;
+      size_t index = 0;
+      for (auto& [key, look] : looks)
+        for (size_t i = 0; i < look.turned.size(); ++i)
+          if (look.turned[i].used != frame &&
+              (!owner || look.turned[i].used < owner->turned[index].used))
+            owner = &look, index = i;
+      if (!owner) return;
+      turnedBytes -= owner->turned[index].bytes();
+      owner->turned.erase(owner->turned.begin() + static_cast<std::ptrdiff_t>(index));
+    }
   }
 
   void drawView(const FrameView& view, const Affine& parent) {
     if (!view.shown() || !view.present()) return;
     const Affine m = parent * Affine::translate(view.x(), view.y()) *
                      Affine::rotation(view.placedRotation()) * Affine::scaling(view.scaleX(), 1);
-    if (const json& look = view.spec().look; look.is_array()) {
-      for (const json& item : look) {
-        if (!item.is_object() || !onFrame(item, view.frame())) continue;
-        const size_t before = verts.size();
-        try {
-          drawItem(view, item, m);
-        } catch (const std::exception&) {
-          // A look item of the wrong shape is left out.
-          if (verts.size() > before) verts.resize(before);
+    // Squeezed to nothing (a loading bar at 0%), it and all it holds have no area to draw.
+    if (std::abs(m.a * m.d - m.b * m.c) < 1e-12) return;
+    if (const nlohmann::json& items = view.spec().look; items.is_array() && !items.empty()) {
+      const Affine d = m * Affine::scaling(1 / scale, 1 / scale);
+      Look& look = lookOf(view, d);
+      // Still pieces keep their place but not the turn, under everything else of the look.
+      const Affine still = Affine::translate(d.tx, d.ty) * Affine::scaling(d.scale(), d.scale());
+      for (Piece& p : look.pieces)
+        if (p.still) drawPiece(p, still);
+      if (software && !d.upright()) {
+        if (!look.keepCanvas) {
+          // First drawn turned: painted again, keeping canvases to turn.
+          look.keepCanvas = true;
+          paint(view, look, d);
         }
+        drawTurned(look, d);
+      } else {
+        for (Piece& p : look.pieces)
+          if (!p.still && drawn(p, d)) drawPiece(p, d);
       }
     }
     for (const auto& child : view.children()) drawView(*child, m);
   }
 
-  static void sweep(std::unordered_map<std::string, Cached>& cache, std::uint64_t now) {
-    for (auto it = cache.begin(); it != cache.end();) {
-      if (now - it->second.used > kKeepFrames) {
-        if (it->second.tex) SDL_DestroyTexture(it->second.tex);
-        it = cache.erase(it);
-      } else {
-        ++it;
-      }
+  void release(Look& look) {
+    for (const Turned& t : look.turned) turnedBytes -= t.bytes();
+    look.turned.clear();
+    look.pieces.clear();
+  }
+
+  void sweep() {
+    const size_t budget = static_cast<size_t>(clip.w) * clip.h * 4 * kLookScreens;
+    std::vector<std::pair<std::uint64_t, LookKey>> idle;
+    size_t total = 0;
+    for (auto& [key, look] : looks) {
+      total += look.bytes();
+      if (look.used != frame) idle.push_back({look.used, key});
+    }
+    if (total <= budget) return;
+    std::sort(idle.begin(), idle.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [used, key] : idle) {
+      if (total <= budget) break;
+      auto it = looks.find(key);
+      total -= it->second.bytes();
+      release(it->second);
+      looks.erase(it);
     }
   }
 
@@ -465,21 +364,19 @@ struct Renderer::Impl {
     }
     double ox = 0, oy = 0;
     letterbox(ow, oh, scale, ox, oy);
+    // Whole pixels for the stage's corner, so unturned pieces land on whole pixels too.
+    ox = std::floor(ox);
+    oy = std::floor(oy);
     SDL_RenderSetClipRect(sdl, nullptr);
-    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(sdl, kBars.r, kBars.g, kBars.b, kBars.a);
     SDL_RenderClear(sdl);
-    const SDL_Rect clip{static_cast<int>(std::floor(ox)), static_cast<int>(std::floor(oy)),
-                        static_cast<int>(std::ceil(stageW * scale)),
-                        static_cast<int>(std::ceil(stageH * scale))};
+    clip = {static_cast<int>(ox), static_cast<int>(oy), static_cast<int>(std::ceil(stageW * scale)),
+            static_cast<int>(std::ceil(stageH * scale))};
     SDL_RenderSetClipRect(sdl, &clip);
     drawView(stage.root(), Affine::translate(ox, oy) * Affine::scaling(scale, scale));
-    flush();
     SDL_RenderSetClipRect(sdl, nullptr);
-    if (frame % 30 == 0) {
-      sweep(textCache, frame);
-      sweep(imageCache, frame);
-    }
+    if (frame % 30 == 0) sweep();
   }
 };
 
@@ -494,14 +391,35 @@ void Renderer::draw(Stage& stage) {
   impl_->draw(stage);
 }
 
+void Renderer::forget() {
+  impl_->looks.clear();
+  impl_->turnedBytes = 0;
+}
+
 bool Renderer::toStage(int px, int py, double& sx, double& sy) const {
+  return toStage(static_cast<double>(px), static_cast<double>(py), sx, sy);
+}
+
+bool Renderer::toStage(double px, double py, double& sx, double& sy) const {
   int ow = 0, oh = 0;
   if (SDL_GetRendererOutputSize(impl_->sdl, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return false;
   double s = 1, ox = 0, oy = 0;
   impl_->letterbox(ow, oh, s, ox, oy);
+  ox = std::floor(ox);
+  oy = std::floor(oy);
   sx = (px - ox) / s;
   sy = (py - oy) / s;
   return sx >= 0 && sy >= 0 && sx < impl_->stageW && sy < impl_->stageH;
+}
+
+bool Renderer::toOutput(double sx, double sy, double& px, double& py) const {
+  int ow = 0, oh = 0;
+  if (SDL_GetRendererOutputSize(impl_->sdl, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return false;
+  double s = 1, ox = 0, oy = 0;
+  impl_->letterbox(ow, oh, s, ox, oy);
+  px = std::floor(ox) + sx * s;
+  py = std::floor(oy) + sy * s;
+  return true;
 }
 
 bool writeScreenshot(SDL_Renderer* sdl, const std::string& file) {

@@ -111,9 +111,10 @@ void GameWindow::tapView(const std::string& path) {
 // leaves it in view.
 void GameWindow::syncTextInput() {
   FrameView* field = session_.game().stage().editing();
-  if ((field != nullptr) == textInput_) return;
-  textInput_ = field != nullptr;
-  if (!textInput_) {
+  // A press on another field moves editing there straight away, so the field is followed too.
+  if (field == textInputFor_) return;
+  textInputFor_ = field;
+  if (field == nullptr) {
     SDL_StopTextInput();
     return;
   }
@@ -183,12 +184,15 @@ bool GameWindow::handle(const SDL_Event& e) {
         case SDLK_BACKSPACE:
           stage.backspace();
           break;
+        // A held key repeats; only its first press is a tap, else holding space would spin
+        // and stop over and over.
         case SDLK_SPACE:
-          if (stage.editing() == nullptr) tapView(spinOrStopButton());
+          if (stage.editing() == nullptr && e.key.repeat == 0) tapView(spinOrStopButton());
           break;
         case SDLK_LEFT:
         case SDLK_RIGHT:
-          if (stage.editing() == nullptr && stage.find("setas01")->visibleInTree())
+          if (stage.editing() == nullptr && e.key.repeat == 0 &&
+              stage.find("setas01")->visibleInTree())
             tapView("setas01/prox");
           break;
         default:
@@ -198,6 +202,11 @@ bool GameWindow::handle(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && stage.editing() != nullptr)
         stage.endEditing();
+      return true;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      // The textures went with the device: every look is painted again.
+      renderer_->forget();
       return true;
     default:
       return true;

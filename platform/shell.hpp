@@ -45,8 +45,8 @@ class GameWindow {
   SDL_Renderer* sdl_ = nullptr;
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<SpinSound> sound_;
-  bool textInput_ = false;
-  HouseAdService* houseAds_ = nullptr;  // the desktop's adverts, drawn over the game
+  const FrameView* textInputFor_ = nullptr;  // the field text input was started for
+  HouseAdService* houseAds_ = nullptr;       // the desktop's adverts, drawn over the game
 };
 
 }  // namespace roleta

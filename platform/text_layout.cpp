@@ -63,7 +63,7 @@ struct Line {
 
 class Layout {
  public:
-  Layout(TTF_Font* const* fonts, FontRole primary) : fonts_(fonts) {
+  Layout(TextFonts& fonts, FontRole primary, int px) : fonts_(fonts), px_(px) {
     textRole_ = primary == FontRole::Emoji ? FontRole::Body : primary;
     if (!font(textRole_))
       textRole_ = textRole_ == FontRole::Body ? FontRole::Title : FontRole::Body;
@@ -123,8 +123,6 @@ class Layout {
   // Wraps at size px; true when no word is wider than the box and the lines fit its height.
   bool wrap(int px, int boxW, int boxH) {
     px_ = px;
-    for (int r = 0; r < 2; ++r)
-      if (fonts_[r]) TTF_SetFontSize(fonts_[r], px);
     measureLines();
     lines_.clear();
     bool fits = true;
@@ -178,7 +176,7 @@ class Layout {
   }
 
  private:
-  TTF_Font* font(FontRole r) const { return fonts_[static_cast<int>(r)]; }
+  TTF_Font* font(FontRole r) const { return fonts_.font(r, px_); }
   bool has(FontRole r, char32_t cp) const {
     return font(r) && TTF_GlyphIsProvided32(font(r), static_cast<Uint32>(cp));
   }
@@ -205,12 +203,12 @@ class Layout {
     lineH_ = 0;
     double descent = 0;
     for (int r = 0; r < 3; ++r) {
-      if (!used_[r] || !fonts_[r]) continue;
       const auto role = static_cast<FontRole>(r);
+      TTF_Font* f = used_[r] ? font(role) : nullptr;
+      if (!f) continue;
       ascent_ = std::max(ascent_, ascent(role));
-      descent = std::max(descent, -TTF_FontDescent(fonts_[r]) * scaleOf(role));
-      const int skip =
-          role == FontRole::Emoji ? TTF_FontHeight(fonts_[r]) : TTF_FontLineSkip(fonts_[r]);
+      descent = std::max(descent, -TTF_FontDescent(f) * scaleOf(role));
+      const int skip = role == FontRole::Emoji ? TTF_FontHeight(f) : TTF_FontLineSkip(f);
       lineH_ = std::max(lineH_, skip * scaleOf(role));
     }
     lineH_ = std::max(lineH_, ascent_ + descent);
@@ -282,36 +280,76 @@ class Layout {
     if (conv != src) SDL_FreeSurface(conv);
   }
 
-  TTF_Font* const* fonts_;
+  TextFonts& fonts_;
+  int px_;
   FontRole textRole_;
   bool used_[3] = {false, false, false};
   std::vector<std::vector<Word>> paragraphs_;
   std::vector<Line> lines_;
-  int px_ = 0;
   double ascent_ = 0, lineH_ = 0, space_ = 0;
 };
 
 }  // namespace
 
-TextFonts::TextFonts(const FontFiles& files) {
-  if (!files.body.empty()) fonts_[0] = TTF_OpenFont(files.body.c_str(), 32);
-  if (!files.title.empty()) fonts_[1] = TTF_OpenFont(files.title.c_str(), 32);
-  if (!files.emoji.empty()) fonts_[2] = TTF_OpenFont(files.emoji.c_str(), kEmojiStrike);
+TextFonts::TextFonts(const FontFiles& files) : files_(files) {}
+
+TTF_Font* TextFonts::font(FontRole role, int px) {
+  if (role == FontRole::Emoji) {
+    if (!emojiTried_) {
+      emojiTried_ = true;
+      if (!files_.emoji.empty()) emoji_ = TTF_OpenFont(files_.emoji.c_str(), kEmojiStrike);
+    }
+    return emoji_;
+  }
+  const int i = static_cast<int>(role);
+  if (!read_[i]) {
+    read_[i] = true;
+    const std::string& file = role == FontRole::Body ? files_.body : files_.title;
+    if (SDL_RWops* rw = file.empty() ? nullptr : SDL_RWFromFile(file.c_str(), "rb")) {
+      const Sint64 size = SDL_RWsize(rw);
+      if (size > 0) {
+        bytes_[i].resize(static_cast<size_t>(size));
+        if (SDL_RWread(rw, bytes_[i].data(), 1, bytes_[i].size()) != bytes_[i].size())
+          bytes_[i].clear();
+      }
+      SDL_RWclose(rw);
+    }
+  }
+  if (bytes_[i].empty()) return nullptr;
+  px = std::clamp(px, 1, 2048);
+  std::vector<Sized>& sizes = sized_[i];
+  for (Sized& s : sizes)
+    if (s.px == px) {
+      s.used = ++clock_;
+      return s.font;
+    }
+  if (sizes.size() >= kSizesKept) {
+    auto oldest = std::min_element(sizes.begin(), sizes.end(),
+                                   [](const Sized& a, const Sized& b) { return a.used < b.used; });
+    TTF_CloseFont(oldest->font);
+    sizes.erase(oldest);
+  }
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes_[i].data(), static_cast<int>(bytes_[i].size()));
+  TTF_Font* f = rw ? TTF_OpenFontRW(rw, 1, px) : nullptr;
+  if (f) sizes.push_back({px, f, ++clock_});
+  return f;
 }
 
 TextFonts::~TextFonts() {
-  for (TTF_Font*& f : fonts_)
-    if (f) TTF_CloseFont(f);
+  for (auto& sizes : sized_)
+    for (Sized& s : sizes) TTF_CloseFont(s.font);
+  if (emoji_) TTF_CloseFont(emoji_);
 }
 
 SDL_Surface* TextFonts::render(std::string_view text, const TextStyle& style) {
-  if (!fonts_[0] && !fonts_[1] && !fonts_[2]) return nullptr;
   if (style.boxW <= 0 || style.boxH <= 0) return nullptr;
-  Layout layout(fonts_, style.font);
-  layout.split(text);
-  if (layout.empty()) return nullptr;
   // A size taller than the box can never fit, so the search starts no higher.
   int px = std::clamp(static_cast<int>(std::lround(style.sizePx)), 1, std::max(1, style.boxH));
+  if (!font(FontRole::Body, px) && !font(FontRole::Title, px) && !font(FontRole::Emoji, px))
+    return nullptr;
+  Layout layout(*this, style.font, px);
+  layout.split(text);
+  if (layout.empty()) return nullptr;
   const int minPx = std::min(px, std::max(1, static_cast<int>(std::lround(style.minPx))));
   while (!layout.wrap(px, style.boxW, style.boxH) && px > minPx)
     px = std::max(minPx, std::min(px - 1, static_cast<int>(std::lround(px * 0.92))));

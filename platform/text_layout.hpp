@@ -5,7 +5,9 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/renderer.hpp"
 
@@ -33,8 +35,26 @@ class TextFonts {
   // there is nothing to draw or no font could be opened. The caller frees it.
   SDL_Surface* render(std::string_view text, const TextStyle& style);
 
+  // The font for a role at a size in pixels, opened the first time it is asked for: the big
+  // colour emoji font (one size, scaled) is only read once a text needs it, so the first frame
+  // comes up quickly. Each size is a face of its own, since resizing a face throws away its
+  // rendered glyphs.
+  TTF_Font* font(FontRole role, int px);
+
  private:
-  TTF_Font* fonts_[3] = {nullptr, nullptr, nullptr};
+  struct Sized {
+    int px;
+    TTF_Font* font;
+    std::uint64_t used;
+  };
+  static constexpr size_t kSizesKept = 12;
+  FontFiles files_;
+  std::vector<char> bytes_[2];  // body and title, read once
+  bool read_[2] = {false, false};
+  std::vector<Sized> sized_[2];
+  TTF_Font* emoji_ = nullptr;
+  bool emojiTried_ = false;
+  std::uint64_t clock_ = 0;
 };
 
 }  // namespace roleta

@@ -14,206 +14,416 @@ from scene.custom import custom_wheel
 
 # ---- main wheel -------------------------------------------------------------------------------
 
-WHEEL_R = 290
+WHEEL_R = 290   # the slices
+RIM_R = 318     # the gold rim round them, where the bulbs sit
+BULBS_R = 305
+
+# Per face: the slice colours by meaning, and the rim. The party face burns hotter.
+FACE_STYLE = {
+    False: {"truth": TRUTH, "dare": DARE, "know": KNOW, "fixed": (FIXED_A, FIXED_B),
+            "rim": ("#fff1a8", GOLD, "#f29a1d"), "rim_edge": "#8a4b00"},
+    True: {"truth": TRUTH2, "dare": DARE2, "know": KNOW, "fixed": (FIXED2_A, FIXED2_B),
+           "rim": ("#ffd27a", "#ff6b2c", "#c3102e"), "rim_edge": "#5c0014"},
+}
 
 
 def slice_colour(meaning, k, hot):
-    if meaning == "truth":
-        return TRUTH2 if hot else TRUTH
-    if meaning == "dare":
-        return DARE2 if hot else DARE
-    if meaning == "know":
-        return KNOW
-    a, b = (FIXED2_A, FIXED2_B) if hot else (FIXED_A, FIXED_B)
-    return a if k % 2 else b
+    style = FACE_STYLE[hot]
+    if meaning == "fixed":
+        a, b = style["fixed"]
+        return a if k % 2 else b
+    return style[meaning]
 
 
 def face():
-    look = [{"circle": [0, 0, WHEEL_R + 14], "fill": GOLD}]
-    children = []
+    look = []
     for frame, (faces, hot) in enumerate(((FACE1, False), (FACE2, True)), start=1):
+        style = FACE_STYLE[hot]
+        on = [frame]
+        top, mid, low = style["rim"]
+        # A glow round the rim: golden for everyone, fiery for the party.
+        halo = "#ff5a1f" if hot else "#ffd86b"
+        # Round parts stay still while the slices turn.
+        look.append(circle(0, 0, RIM_R + 56, radial(0, 0, RIM_R + 56, *[alpha(halo, 0.8)] * 5,
+                                                     alpha(halo, 0.55 if hot else 0.3),
+                                                     alpha(halo, 0)), frames=on, still=True))
+        look.append(circle(0, 0, RIM_R, linear(0, -RIM_R, 0, RIM_R, top, mid, low), frames=on,
+                           stroke=style["rim_edge"], strokeWidth=3, still=True))
+        look.append(circle(0, 0, RIM_R - 7, None, frames=on, stroke=alpha(WHITE, 0.45),
+                           strokeWidth=2, still=True))
+        look.append(circle(0, 0, WHEEL_R + 3, darken(mid, 0.55), frames=on, still=True))
         for k in range(1, 13):
             # Slice k sits where the pointer is when the face turns 15 + 30 (k - 1) degrees.
             centre = -(15 + 30 * (k - 1))
+            c = slice_colour(faces[k - 1], k, hot)
             look.append({"wedge": [0, 0, WHEEL_R, centre - 15, centre + 15],
-                         "fill": slice_colour(faces[k - 1], k, hot), "frames": [frame]})
-    for k in range(1, 13):
-        centre = -(15 + 30 * (k - 1))
-        children.append(view(f"fatia{k}", rotation=centre - 90, look=[
-            text(f"slices1/{k - 1}", [70, -24, 200, 48], 30, frames=[1], ref=True,
-                 align="right"),
-            text(f"slices2/{k - 1}", [70, -24, 200, 48], 30, frames=[2], ref=True,
-                 align="right"),
-        ]))
-    look.append({"circle": [0, 0, 70], "fill": GOLD})
-    look.append({"circle": [0, 0, 58], "fill": NIGHT2})
-    look.append(text("🎉", [-40, -40, 80, 80], 56, font="emoji"))
+                         "fill": radial(0, 0, WHEEL_R, darken(c, 0.3), c, lighten(c, 0.12)),
+                         "frames": on})
+        # Thin light spokes between the slices, and a shade along the rim for depth.
+        for k in range(12):
+            a = math.radians(30 * k)
+            sx, sy = math.sin(a), -math.cos(a)
+            nx, ny = -sy * 1.5, sx * 1.5
+            look.append(poly([(60 * sx + nx, 60 * sy + ny), (WHEEL_R * sx + nx, WHEEL_R * sy + ny),
+                              (WHEEL_R * sx - nx, WHEEL_R * sy - ny), (60 * sx - nx, 60 * sy - ny)],
+                             alpha(WHITE, 0.55), frames=on))
+        look.append(circle(0, 0, WHEEL_R - 8, None, frames=on, stroke=alpha(SHADOW, 0.18),
+                           strokeWidth=16))
+        labels = "slices2" if hot else "slices1"
+        for k in range(1, 13):
+            centre = -(15 + 30 * (k - 1))
+            # Reads from the hub out to the rim; the renderer turns it over on the left half.
+            look.append(text(f"{labels}/{k - 1}", [76, -25, 196, 50], 31, WHITE, ref=True,
+                             frames=on, rotate=centre - 90, align="right", upright=True,
+                             outline=alpha(SHADOW, 0.5), outlineWidth=2.5))
+    children = [view(f"fatia{k}", rotation=-(15 + 30 * (k - 1)) - 90) for k in range(1, 13)]
     return view("rol1", "", 2, start="held", look=look, children=children)
 
 
+def pointer_and_hub():
+    """The pointer over the top of the wheel and the hub cap, which stay still as it turns."""
+    top = -RIM_R - 20
+    tip = -WHEEL_R + 14
+    body = [(-24, top + 8), (-18, top - 6), (-7, top - 13), (7, top - 13), (18, top - 6),
+            (24, top + 8), (7, tip - 12), (0, tip), (-7, tip - 12)]
+    hub = 62
+    return view("ponteiro", look=[
+        poly([(x, y + 6) for x, y in body], alpha(SHADOW, 0.55), blur=8),
+        poly(body, linear(-24, 0, 24, 0, "#ff8a7a", DARE2, "#a3001b"), stroke=WHITE,
+             strokeWidth=4),
+        circle(0, top, 7, radial(-2, top - 2, 8, WHITE, "#ffe3a0")),
+        circle(0, 8, hub + 4, alpha(SHADOW, 0.5), blur=12),
+        circle(0, 0, hub, linear(0, -hub, 0, hub, "#fff1a8", GOLD, "#e08a12"),
+               stroke="#8a4b00", strokeWidth=3),
+        circle(0, 0, hub - 12, radial(-10, -14, hub, "#5a2184", PLUM, SHADOW),
+               stroke=alpha(WHITE, 0.35), strokeWidth=2),
+        text("🎉", [-34, -36, 68, 68], 52, font="emoji"),
+    ])
+
+
 PAGE_HEADERS = [3, 5, 6, 22, 24, 28, 30]
-PANEL_Y = 420  # top of the result panel, in the wheel's coordinates
+PANEL_Y = 428  # top of the result panel, in the wheel's coordinates
 PANEL_H = 300
+BUTTON_Y = 362
+WHEEL_X, WHEEL_Y = 360, 470  # the wheel's centre on the stage
 
 
 def pages():
     fixed = [p for p in range(1, 32) if p not in PAGE_HEADERS]
+    x, w = -346, 692
     return view("textos", "", 31, start="held", look=[
-        rect(-340, PANEL_Y + 6, 680, PANEL_H, "#00000055", radius=28),
-        rect(-340, PANEL_Y, 680, PANEL_H, CREAM, radius=28, stroke=GOLD, strokeWidth=6),
-        text("pages", [-310, PANEL_Y + 20, 620, PANEL_H - 40], 40, INK, frames=fixed, ref=True),
-        text("pages", [-310, PANEL_Y + 14, 620, 50], 30, INK, frames=PAGE_HEADERS, ref=True),
+        soft_shadow(x, PANEL_Y, w, PANEL_H, 30, drop=10, blur=20, strength=0.6),
+        rect(x, PANEL_Y, w, PANEL_H, linear(0, PANEL_Y, 0, PANEL_Y + PANEL_H, "#fffdf5", CREAM,
+                                            "#ffe9bf"),
+             radius=30, stroke=linear(0, PANEL_Y, 0, PANEL_Y + PANEL_H, "#ffe27a", "#f29a1d"),
+             strokeWidth=6),
+        text("pages", [x + 34, PANEL_Y + 24, w - 68, PANEL_H - 48], 42, INK, frames=fixed,
+             ref=True),
+        text("pages", [x + 30, PANEL_Y + 12, w - 60, 52], 32, INK, frames=PAGE_HEADERS, ref=True),
     ])
 
 
-def card(name, frames, colour, header_ref, deck_ref):
-    top = PANEL_Y + 70
+# Per deck: the card's colour and the icon of its kind.
+CARD_STYLE = {
+    "verdade": (TRUTH, "💬"), "conseq": (DARE, "🎭"), "conhece": (KNOW, "🧠"),
+    "verdade2": (TRUTH2, "🤫"), "conseq2": (DARE2, "🔥"),
+}
+
+
+def card(name, frames, header_ref, deck_ref):
+    colour, icon = CARD_STYLE[name]
+    top, h = PANEL_Y + 68, PANEL_H - 84
+    x, w = -318, 636
     return view(name, "", frames, shown=False, start="held", look=[
-        rect(-300, top, 600, PANEL_H - 90, colour, radius=22, stroke=WHITE, strokeWidth=5),
-        text(header_ref, [-280, top + 8, 560, 40], 26, WHITE, ref=True),
-        text(deck_ref, [-280, top + 48, 560, PANEL_H - 150], 36, WHITE, ref=True),
+        soft_shadow(x, top, w, h, 24, drop=6, blur=12, strength=0.45),
+        rect(x, top, w, h, linear(0, top, 0, top + h, lighten(colour, 0.12), colour,
+                                  darken(colour, 0.22)),
+             radius=24, stroke=WHITE, strokeWidth=5),
+        rect(x + 10, top + 8, w - 20, 42, alpha(darken(colour, 0.4), 0.45), radius=18),
+        # A big faint icon in the corner says the kind at a glance.
+        text(icon, [x + w - 118, top + h - 104, 108, 100], 92, alpha(WHITE, 0.13), font="emoji",
+             align="right", valign="bottom"),
+        text(icon, [x + 18, top + 8, 42, 42], 32, font="emoji"),
+        text(icon, [x + w - 60, top + 8, 42, 42], 32, font="emoji"),
+        label(header_ref, [x + 64, top + 8, w - 128, 42], 27, shadow=0.3),
+        label(deck_ref, [x + 26, top + 56, w - 52, h - 66], 37),
     ])
+
+
+def spin_button(name, x, fill, icon, label_ref, shown=None):
+    w, h = 280, 96
+    look = pill(-w / 2, -h / 2, w, h, fill)
+    look.append(circle(-w / 2 + 50, 0, 30, alpha(WHITE, 0.95)))
+    if icon == "play":
+        look.append(poly([(-w / 2 + 42, -15), (-w / 2 + 66, 0), (-w / 2 + 42, 15)],
+                         darken(fill, 0.2), stroke=darken(fill, 0.2), strokeWidth=4))
+    else:
+        look.append(rect(-w / 2 + 37, -13, 26, 26, darken(fill, 0.2), radius=5))
+    look.append(label(label_ref, [-w / 2 + 88, -h / 2, w - 104, h], 42))
+    return view(name, "", 1, x, BUTTON_Y, shown=shown, hit=[-w / 2, -h / 2, w, h + 8], look=look)
 
 
 def main_wheel():
-    children = [face(), lights("pisque", WHEEL_R + 2, 24)]
-    children.append(view("ponteiro", look=[
-        {"poly": [[-30, -WHEEL_R - 40], [30, -WHEEL_R - 40], [0, -WHEEL_R + 22]],
-         "fill": WHITE},
-        {"poly": [[-22, -WHEEL_R - 34], [22, -WHEEL_R - 34], [0, -WHEEL_R + 10]], "fill": DARE},
-    ]))
+    children = [face(), lights("pisque", BULBS_R, 24), pointer_and_hub()]
     # Markers and probes have no look of their own: they only meet on the pointer row.
     children.append(view("q0", y=-10))
     for k in range(1, 13):
         children.append(view(f"q{k}", y=400, shown=False))
     children.append(view("q01", y=-10))
     children.append(pages())
-    children.append(card("verdade", 50, TRUTH, "ui/truth", "decks/verdade"))
-    children.append(card("conseq", 41, DARE, "ui/dare", "decks/conseq"))
-    children.append(card("conhece", 50, KNOW, "ui/know", "decks/conhece"))
-    children.append(card("verdade2", 50, TRUTH2, "ui/truth", "decks/verdade2"))
-    children.append(card("conseq2", 41, DARE2, "ui/dare", "decks/conseq2"))
-    children.append(button("bnt_play", -170, 350, 290, 96, "#22c55e", "ui/spin", 40))
-    children.append(button("bnt_pause", 170, 350, 290, 96, DARE, "ui/stop", 40))
-    children.append(button("bnt_play2", -170, 350, 290, 96, TRUTH2, "ui/spin", 40, shown=False))
-    children.append(button("bnt_pause2", 170, 350, 290, 96, "#ff8c42", "ui/stop", 40,
-                           shown=False))
-    return view("roleta1", "rol1_4", 14, 360, 470, on=[3], children=children)
+    children.append(card("verdade", 50, "ui/truth", "decks/verdade"))
+    children.append(card("conseq", 41, "ui/dare", "decks/conseq"))
+    children.append(card("conhece", 50, "ui/know", "decks/conhece"))
+    children.append(card("verdade2", 50, "ui/truth", "decks/verdade2"))
+    children.append(card("conseq2", 41, "ui/dare", "decks/conseq2"))
+    # Each mode's spin and stop buttons share one place; only one pair shows at a time.
+    children.append(spin_button("bnt_play", -176, GREEN, "play", "ui/spin"))
+    children.append(spin_button("bnt_pause", 176, DARE, "stop", "ui/stop"))
+    children.append(spin_button("bnt_play2", -176, "#ff2e88", "play", "ui/spin", shown=False))
+    children.append(spin_button("bnt_pause2", 176, "#ff7a1a", "stop", "ui/stop", shown=False))
+    return view("roleta1", "rol1_4", 14, WHEEL_X, WHEEL_Y, on=[3], children=children)
 
 
 # ---- top bar: mode switch, custom wheel button, menu ------------------------------------------
 
+TOP_Y = 70
+
+
 def mode_switch():
-    return view("setas01", "setas_passar_17", 2, 360, 70, on=[3], look=[
-        rect(-150, -36, 300, 72, NIGHT2, radius=36, stroke=GOLD, strokeWidth=4),
-        text("ui/mode1", [-130, -36, 200, 72], 30, GOLD, frames=[1], ref=True),
-        text("ui/mode2", [-130, -36, 200, 72], 30, "#ff8cc6", frames=[2], ref=True),
+    w, h = 330, 76
+    x, y = -w / 2, -h / 2
+    calm = linear(0, y, 0, y + h, "#5b2a9a", NIGHT2, "#1f0c45")
+    hot = linear(0, y, 0, y + h, "#ff5c7a", DARE2, "#8c0626")
+    return view("setas01", "setas_passar_17", 2, 360, TOP_Y, on=[3], look=[
+        soft_shadow(x, y, w, h, h / 2, drop=5, blur=10),
+        rect(x, y, w, h, calm, radius=h / 2, stroke=GOLD, strokeWidth=4, frames=[1]),
+        rect(x, y, w, h, hot, radius=h / 2, stroke="#ffd27a", strokeWidth=4, frames=[2]),
+        rect(x + 6, y + 5, w - 12, h * 0.46,
+             linear(0, y + 5, 0, y + 5 + h * 0.46, alpha(WHITE, 0.22), alpha(WHITE, 0)),
+             radius=h * 0.4),
+        text("🎉", [x + 14, y + 14, 48, 48], 36, font="emoji", frames=[1]),
+        text("🔥", [x + 14, y + 14, 48, 48], 36, font="emoji", frames=[2]),
+        label("ui/mode1", [x + 66, y, w - 150, h], 31, GOLD, frames=[1]),
+        label("ui/mode2", [x + 66, y, w - 150, h], 31, WHITE, frames=[2]),
+        # Two dots tell which of the two modes is on.
+        circle(x + w - 104, y + h - 12, 4, GOLD, frames=[1]),
+        circle(x + w - 92, y + h - 12, 4, alpha(WHITE, 0.4), frames=[1]),
+        circle(x + w - 104, y + h - 12, 4, alpha(WHITE, 0.4), frames=[2]),
+        circle(x + w - 92, y + h - 12, 4, "#ffd27a", frames=[2]),
     ], children=[
-        view("prox", hit=[-36, -36, 72, 72], x=110, look=[
-            {"circle": [0, 0, 30], "fill": GOLD},
-            {"poly": [[-8, -16], [14, 0], [-8, 16]], "fill": NIGHT},
+        view("prox", hit=[-40, -40, 80, 80], x=w / 2 - 42, look=round_button(30, GOLD) + [
+            poly([(-6, -15), (10, 0), (-6, 15), (-12, 10), (-1, 0), (-12, -10)], PLUM),
         ]),
     ])
 
 
 def custom_button():
-    return view("vlt", "", 1, 650, 70, on=[3], hit=[-46, -46, 92, 92], look=[
-        {"circle": [0, 0, 42], "fill": KNOW, "stroke": WHITE, "strokeWidth": 4},
-        text("🎡", [-30, -30, 60, 60], 44, font="emoji"),
+    return view("vlt", "", 1, 650, TOP_Y, on=[3], hit=[-46, -46, 92, 92],
+                look=round_button(40, KNOW) + [
+                    text("🎡", [-28, -30, 56, 56], 42, font="emoji"),
+                ])
+
+
+def menu_row(name, icon, label_ref, y, fill, kind=""):
+    w, h = 372, 86
+    return view(name, kind, 1, 230, y, on=[2], hit=[-w / 2, -h / 2, w, h], look=[
+        rect(-w / 2, -h / 2 + 4, w, h, darken(fill, 0.4), radius=h / 2),
+        rect(-w / 2, -h / 2, w, h, linear(0, -h / 2, 0, h / 2, lighten(fill, 0.2), fill),
+             radius=h / 2, stroke=alpha(WHITE, 0.8), strokeWidth=3),
+        circle(-w / 2 + h / 2, 0, h / 2 - 8, alpha(WHITE, 0.9)),
+        text(icon, [-w / 2 + 14, -h / 2 + 12, h - 28, h - 24], 40, font="emoji"),
+        label(label_ref, [-w / 2 + h + 6, -h / 2, w - h - 26, h], 30, align="left"),
     ])
 
 
 def menu():
-    links = [("sairapp", "🚪", "menu/exit"), ("avale", "⭐", "menu/rate"),
-             ("privacidade", "🔒", "menu/privacy"), ("np", "📰", None), ("you", "▶️", None),
-             ("inst", "📷", None), ("face", "👍", None), ("zap", "💬", None)]
+    panel_x, panel_y, panel_w, panel_h = 20, 130, 420, 600
     children = [
-        view("fundoMenu", on=[2], hit=[0, 0, 420, 700], x=20, y=130, look=[
-            rect(0, 0, 420, 700, NIGHT2, radius=30, stroke=GOLD, strokeWidth=4)]),
+        view("fundoMenu", on=[2], hit=[0, 0, panel_w, panel_h], x=panel_x, y=panel_y, look=[
+            soft_shadow(0, 0, panel_w, panel_h, 32, drop=10, blur=24, strength=0.7),
+            rect(0, 0, panel_w, panel_h, linear(0, 0, 0, panel_h, "#4a1f86", NIGHT2, "#1a0a3a"),
+                 radius=32, stroke=GOLD, strokeWidth=4),
+            rect(16, 14, panel_w - 32, 70, alpha(WHITE, 0.07), radius=24),
+            text("ui/title", [0, 14, panel_w, 70], 50, GOLD, font="title", ref=True,
+                 shadow=alpha(SHADOW, 0.6), shadowOffset=[0, 3], shadowBlur=4),
+            rect(40, 468, panel_w - 80, 2, alpha(WHITE, 0.2)),
+        ]),
     ]
-    for i, (name, icon, label) in enumerate(links):
-        col, row = i % 2, i // 2
-        x, y = 125 + col * 210, 230 + row * 160
-        look = [{"circle": [0, 0, 56], "fill": GOLD if i < 2 else FIXED_B},
-                text(icon, [-34, -34, 68, 68], 50, font="emoji")]
-        if label:
-            look.append(text(label, [-100, 60, 200, 40], 24, WHITE, ref=True))
-        children.append(view(name, "avaliar_12" if name == "avale" else "", 1, x, y, on=[2],
-                             hit=[-60, -60, 120, 120], look=look))
+    children.append(menu_row("sairapp", "🚪", "menu/exit", 270, DARE))
+    children.append(menu_row("avale", "⭐", "menu/rate", 370, FIXED_A, kind="avaliar_12"))
+    children.append(menu_row("privacidade", "🔒", "menu/privacy", 470, FIXED_B))
+    # The five link buttons, a row of round ones under the list.
+    for i, (name, icon, fill) in enumerate([("np", "📰", "#3d8bff"), ("you", "▶️", "#ff3d5a"),
+                                            ("inst", "📷", "#c13584"), ("face", "👍", "#1877f2"),
+                                            ("zap", "💬", GREEN)]):
+        x = 230 + (i - 2) * 76
+        children.append(view(name, "", 1, x, 660, on=[2], hit=[-36, -36, 72, 72],
+                             look=round_button(30, fill) + [
+                                 text(icon, [-20, -22, 40, 40], 29, font="emoji")]))
     # What the game keeps and what the advertising service may collect, shown by "privacidade".
-    children.append(view("aviso", "", 1, 20, 130, on=[2], shown=False, hit=[0, 0, 420, 700], look=[
-        rect(0, 0, 420, 700, CREAM, radius=30, stroke=GOLD, strokeWidth=4),
-        text("menu/privacy", [20, 20, 380, 60], 34, INK, ref=True),
-        text("menu/privacyNote", [20, 90, 380, 520], 28, INK, ref=True),
-        text("menu/close", [20, 620, 380, 60], 30, FIXED_B, ref=True),
+    children.append(view("aviso", "", 1, panel_x, panel_y, on=[2], shown=False,
+                         hit=[0, 0, panel_w, panel_h], look=[
+        rect(0, 0, panel_w, panel_h, linear(0, 0, 0, panel_h, "#fffdf5", CREAM, "#ffe9bf"),
+             radius=32, stroke=GOLD, strokeWidth=5),
+        text("🔒", [20, 22, 56, 56], 40, font="emoji"),
+        text("menu/privacy", [80, 20, panel_w - 100, 60], 36, INK, ref=True, align="left"),
+        rect(24, 86, panel_w - 48, 2, alpha(INK, 0.15)),
+        text("menu/privacyNote", [28, 100, panel_w - 56, 400], 28, INK, ref=True),
+        rect(110, 516, 200, 64, FIXED_B, radius=32),
+        text("menu/close", [110, 516, 200, 64], 30, WHITE, ref=True),
     ]))
-    children.append(view("voltando", "", 1, 70, 70, hit=[-46, -46, 92, 92], look=[
-        {"circle": [0, 0, 42], "fill": GOLD, "stroke": WHITE, "strokeWidth": 4},
-        rect(-20, -16, 40, 6, NIGHT, radius=3), rect(-20, -3, 40, 6, NIGHT, radius=3),
-        rect(-20, 10, 40, 6, NIGHT, radius=3),
-    ]))
-    return view("MenuMas", "Menu__21", 2, 0, 0, on=[3], start="held", children=children)
+    children.append(view("voltando", "", 1, 70, TOP_Y, hit=[-46, -46, 92, 92],
+                         look=round_button(40, GOLD) + [
+                             rect(-19, -15, 38, 6, PLUM, radius=3),
+                             rect(-19, -3, 38, 6, PLUM, radius=3),
+                             rect(-19, 9, 38, 6, PLUM, radius=3)]))
+    # The open menu dims the game behind it.
+    return view("MenuMas", "Menu__21", 2, 0, 0, on=[3], start="held", children=children,
+                look=[rect(0, 0, W, H, alpha(SHADOW, 0.55), frames=[2])])
 
 
 # ---- gift box ---------------------------------------------------------------------------------
 
+GIFT_X, GIFT_Y = 650, 200  # the box pops up at the wheel's top right
+OFFER_X, OFFER_Y = 30, 330  # the offer's panel on the stage
+OFFER_W, OFFER_H = 660, 560
+
+
 def gift():
     bounce = {2: 0.3, 3: 0.55, 4: 0.8, 5: 1.05, 6: 0.95, 7: 1.0}
     look = []
-    for f in range(2, 16):
+    for f in range(2, 14):
         s = bounce.get(f, 1.0)
         if f in (9, 10, 11, 12, 13):
             s = 1.0 + 0.04 * (1 - abs(f - 11) / 2)
-        if f >= 14:
-            continue
         size = 110 * s
+        look.append(glow(0, 0, size * 0.85, "#fff07a", frames=[f]))
         look.append(text("🎁", [-size / 2, -size / 2, size, size], size * 0.9, font="emoji",
-                         frames=[f]))
+                         frames=[f], rotate=(f - 11) * 3 if f >= 9 else 0))
+        if f >= 8:
+            turn = 20 * (f - 8)
+            look.append(star(-size * 0.5, -size * 0.45, 9, WHITE, turn=turn, frames=[f]))
+            look.append(star(size * 0.52, -size * 0.2, 7, "#fff07a", turn=-turn, frames=[f]))
+    # The offer sits on the stage's middle, whatever the box's own place.
+    ox, oy = OFFER_X - GIFT_X, OFFER_Y - GIFT_Y
+    bx, by = ox + OFFER_W / 2, oy + OFFER_H - 80  # centre of the row of buttons
     children = [
         view("preExit", hit=[-70, -70, 140, 140], on=list(range(8, 14))),
-        view("fundoOferta", on=[14, 15], x=-610, y=-620, look=[
-            rect(0, 0, 660, 520, CREAM, radius=30, stroke=GOLD, strokeWidth=6),
-            text("offer/title", [30, 20, 600, 70], 44, INK, ref=True, frames=[14]),
-            text("offer/text", [30, 100, 600, 120], 32, INK, ref=True, frames=[14]),
+        view("fundoOferta", on=[14, 15], x=ox, y=oy, look=[
+            rect(-ox, -oy, W, H, alpha(SHADOW, 0.6)),
+            soft_shadow(0, 0, OFFER_W, OFFER_H, 34, drop=12, blur=26, strength=0.7),
+            rect(0, 0, OFFER_W, OFFER_H, linear(0, 0, 0, OFFER_H, "#fffdf5", CREAM, "#ffe3a8"),
+                 radius=34, stroke=linear(0, 0, 0, OFFER_H, "#ffe27a", "#f29a1d"),
+                 strokeWidth=7),
+            glow(OFFER_W / 2, 190, 150, "#ffd23f"),
+            text("🎁", [OFFER_W / 2 - 90, 110, 180, 180], 150, font="emoji"),
+            text("offer/title", [30, 24, OFFER_W - 60, 80], 50, "#c2185b", font="title",
+                 ref=True),
+            text("offer/text", [40, 300, OFFER_W - 80, 110], 34, INK, ref=True),
         ]),
-        view("preExit2", hit=[-80, -40, 160, 80], x=-440, y=-180, on=[14, 15], look=[
-            rect(-80, -40, 160, 80, FIXED_B, radius=40),
-            text("offer/leave", [-75, -40, 150, 80], 28, WHITE, ref=True)]),
-        view("anuncio1", hit=[-100, -40, 200, 80], x=-170, y=-180, on=[14, 15], look=[
-            rect(-100, -40, 200, 80, "#22c55e", radius=40),
-            text("offer/take", [-95, -40, 190, 80], 30, WHITE, ref=True)]),
-        view("presentes", "", 10, -280, -440, on=[15], start="held", look=[
+        view("preExit2", hit=[-110, -44, 220, 96], x=bx - 150, y=by, on=[14, 15],
+             look=pill(-110, -44, 220, 88, FIXED_B, depth=6) + [
+                 label("offer/leave", [-100, -44, 200, 88], 30)]),
+        view("anuncio1", hit=[-130, -44, 260, 96], x=bx + 130, y=by, on=[14, 15],
+             look=pill(-130, -44, 260, 88, GREEN, depth=6) + [
+                 label("offer/take", [-120, -44, 240, 88], 34)]),
+        # The revealed gift covers the offer's words with a panel of its own, above the buttons.
+        view("presentes", "", 10, ox + OFFER_W / 2, oy + 170, on=[15], start="held", look=[
+            rect(-OFFER_W / 2 + 8, -162, OFFER_W - 16, OFFER_H - 190,
+                 linear(0, -170, 0, OFFER_H - 170, "#fffdf5", CREAM, "#ffe3a8"), radius=28),
+        ] + [
             item for g in range(10) for item in (
-                text(f"gifts/{g}/emoji", [-60, -60, 120, 120], 100, font="emoji", ref=True,
+                glow(0, 0, 110, "#ffd23f", frames=[g + 1]),
+                text(f"gifts/{g}/emoji", [-65, -65, 130, 130], 110, font="emoji", ref=True,
                      frames=[g + 1]),
-                text(f"gifts/{g}/title", [-300, 70, 600, 50], 38, INK, ref=True, frames=[g + 1]),
-                text(f"gifts/{g}/text", [-300, 120, 600, 80], 28, INK, ref=True,
+                text(f"gifts/{g}/title", [-300, 90, 600, 60], 44, "#c2185b", font="title",
+                     ref=True, frames=[g + 1]),
+                text(f"gifts/{g}/text", [-290, 150, 580, 90], 30, INK, ref=True,
                      frames=[g + 1]))]),
     ]
-    return view("presente", "presente_18", 15, 640, 1070, on=[3], start="held", look=look,
+    return view("presente", "presente_18", 15, GIFT_X, GIFT_Y, on=[3], start="held", look=look,
                 children=children)
 
 
 # ---- screens ----------------------------------------------------------------------------------
 
+BG = ("#5a1488", "#3a0d5e", "#230838")
+PARTY = ["#ffd23f", "#ff5a5f", "#3d8bff", "#2ec4b6", "#ff8cc6", "#9b5de5", "#ffffff"]
+
+
+def backdrop(frames, focus_y, rays_r):
+    """A deep plum backdrop lit warm from behind the wheel, with rays and a little confetti."""
+    return [
+        rect(0, 0, W, H, radial(W / 2, focus_y, 1050, "#ffa24d", "#f0609a", "#a02a92", "#5a1488",
+                                "#2c0a48", "#1e0633"), frames=frames),
+        *rays(W / 2, focus_y, rays_r, 18, alpha("#ffe6a0", 0.08), frames=frames),
+        *confetti(10, 10, W - 10, H - 10, 46, [alpha(c, 0.35) for c in PARTY], frames=frames),
+    ]
+
+
+def mini_wheel(cx, cy, r, frames):
+    """The start screen's emblem: a small wheel of the game's colours, tilted a little."""
+    colours = [DARE, FIXED_A, TRUTH, KNOW, FIXED_B, TRUTH2]
+    items = [circle(cx, cy + 16, r + 16, alpha(SHADOW, 0.6), blur=24, frames=frames),
+             circle(cx, cy, r + 14, linear(0, cy - r, 0, cy + r, "#fff1a8", GOLD, "#f29a1d"),
+                    stroke="#8a4b00", strokeWidth=3, frames=frames)]
+    for k in range(12):
+        c = colours[k % len(colours)]
+        items.append({"wedge": [cx, cy, r, 10 + 30 * k, 40 + 30 * k],
+                      "fill": radial(cx, cy, r, darken(c, 0.3), c, lighten(c, 0.1)),
+                      "frames": frames})
+    for k in range(12):
+        a = math.radians(10 + 30 * k)
+        items.append(circle(cx + (r + 7) * math.sin(a), cy - (r + 7) * math.cos(a), 4.5,
+                            "#fff6c0", frames=frames))
+    items += [circle(cx, cy, r * 0.3, linear(0, cy - 40, 0, cy + 40, "#fff1a8", GOLD, "#e08a12"),
+                     stroke="#8a4b00", strokeWidth=3, frames=frames),
+              circle(cx, cy, r * 0.3 - 10, radial(cx - 8, cy - 10, r * 0.3, "#5a2184", PLUM),
+                     frames=frames),
+              text("🎉", [cx - 30, cy - 32, 60, 60], 44, font="emoji", frames=frames),
+              poly([(cx - 24, cy - r - 40), (cx + 24, cy - r - 40), (cx, cy - r + 10)],
+                   linear(cx - 24, 0, cx + 24, 0, "#ff8a7a", DARE2), stroke=WHITE,
+                   strokeWidth=4, frames=frames)]
+    return items
+
+
+def title(box, size, frames):
+    return text("ui/title", box, size, GOLD, font="title", frames=frames, ref=True,
+                outline="#8a2b00", outlineWidth=5, shadow=alpha(SHADOW, 0.7),
+                shadowOffset=[0, 8], shadowBlur=10)
+
+
 def root():
     look = [
-        rect(0, 0, W, H, NIGHT),
-        rect(0, 0, W, 420, NIGHT2, frames=[1, 2]),
         # preloader
-        text("ui/title", [0, 380, W, 160], 120, GOLD, font="title", frames=[1], ref=True),
-        text("ui/loading", [0, 780, W, 50], 30, CREAM, frames=[1], ref=True),
-        rect(110, 690, 500, 40, "#ffffff22", radius=20, frames=[1]),
+        *backdrop([1], 470, 900),
+        title([0, 330, W, 200], 150, [1]),
+        rect(106, 688, 508, 44, alpha(SHADOW, 0.6), radius=22, frames=[1]),
+        rect(110, 692, 500, 36, alpha(WHITE, 0.12), radius=18, frames=[1]),
+        text("ui/loading", [0, 760, W, 50], 30, CREAM, frames=[1], ref=True),
         # start screen
-        text("ui/title", [0, 300, W, 220], 170, GOLD, font="title", frames=[2], ref=True),
-        text("ui/tagline", [60, 530, W - 120, 80], 34, CREAM, frames=[2], ref=True),
-        text("🎡", [260, 640, 200, 200], 170, font="emoji", frames=[2]),
+        *backdrop([2], 720, 1100),
+        title([0, 150, W, 260], 190, [2]),
+        label("ui/tagline", [20, 410, W - 40, 60], 34, CREAM, frames=[2], shadow=0.6),
+        *mini_wheel(360, 720, 170, [2]),
+        # main screen: a warm halo and a soft shadow under the wheel, which stay still while
+        # the face turns
+        *backdrop([3], WHEEL_Y, 1000),
+        circle(WHEEL_X, WHEEL_Y + 16, RIM_R + 6, alpha(SHADOW, 0.7), blur=28, frames=[3]),
     ]
     children = [
-        view("bar_mc", x=110, y=690, on=[1], scaleX=0, look=[rect(0, 0, 500, 40, GOLD, radius=20)]),
-        view("loader_txt", x=0, y=600, on=[1], text="0%", look=[
-            {"field": True, "box": [0, 0, W, 80], "size": 56, "color": WHITE}]),
-        button("inicio", 360, 1000, 380, 120, "#22c55e", "ui/start", 56, on=[2]),
+        view("bar_mc", x=110, y=692, on=[1], scaleX=0, look=[
+            rect(0, 0, 500, 36, linear(0, 0, 500, 0, "#ffe27a", GOLD, "#ff8c42"), radius=8),
+            rect(4, 4, 492, 10, alpha(WHITE, 0.35), radius=5)]),
+        view("loader_txt", x=0, y=590, on=[1], text="0%", look=[
+            {"field": True, "box": [0, 0, W, 80], "size": 60, "color": WHITE,
+             "shadow": alpha(SHADOW, 0.6), "shadowOffset": [0, 4], "shadowBlur": 4}]),
+        view("inicio", "", 1, 360, 1010, on=[2], hit=[-200, -66, 400, 140],
+             look=[glow(0, 4, 230, alpha("#7dffb0", 0.6))] + pill(-200, -66, 400, 132, GREEN, depth=9) + [
+                 circle(-130, 0, 40, alpha(WHITE, 0.95)),
+                 poly([(-142, -20), (-108, 0), (-142, 20)], "#15803d", stroke="#15803d",
+                      strokeWidth=5),
+                 label("ui/start", [-80, -66, 250, 132], 62)]),
         main_wheel(),
         mode_switch(),
         custom_button(),
@@ -231,7 +441,7 @@ def main():
     scene = {"stage": {"width": W, "height": H}, "root": root()}
     out = os.path.join(os.path.dirname(__file__), "..", "assets", "scene.json")
     with open(out, "w", encoding="utf-8") as f:
-        json.dump(scene, f, ensure_ascii=False, indent=1)
+        json.dump(tidy(scene), f, ensure_ascii=False, indent=1)
         f.write("\n")
 
 

@@ -3,6 +3,7 @@
 // runner drives time and reports what the game shows.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,12 +39,19 @@ class RealWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
-    display = ":" + std::to_string(80 + ::getpid() % 100);
-    xvfb = spawn({"Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, false);
-    const fs::path socket = "/tmp/.X11-unix/X" + display.substr(1);
-    for (int i = 0; i < 100 && !fs::exists(socket); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(fs::exists(socket)) << "Xvfb did not start";
+    // Xvfb picks a free display itself and writes its number once it takes connections.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    xvfb = spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1280x1024x24",
+                  "-nolisten", "tcp"},
+                 false);
+    ::close(ready[1]);
+    pollfd p{ready[0], POLLIN, 0};
+    char number[16] = {};
+    const bool started = ::poll(&p, 1, 10000) == 1 && ::read(ready[0], number, 15) > 0;
+    ::close(ready[0]);
+    ASSERT_TRUE(started) << "Xvfb did not start";
+    display = ":" + std::to_string(std::atoi(number));
     ::setenv("DISPLAY", display.c_str(), 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     dataDir = fs::temp_directory_path() / ("roleta-window-" + std::to_string(::getpid()));
@@ -165,6 +173,11 @@ TEST_F(RealWindow, ClicksAndKeysPlayAWholeSpin) {
   key("space");
   probe = tickUntil("roleta1/q0", [](const json& v) { return v["y"] == -312; });
   EXPECT_EQ(probe["y"], -312) << "space stops";
+
+  // An arrow key switches to the party mode, as the arrow at the top does.
+  key("Right");
+  const json mode = tickUntil("setas01", [](const json& v) { return v["frame"] == 2; });
+  EXPECT_EQ(mode["frame"], 2) << "Right switches the mode";
   send("exit");
 }
 

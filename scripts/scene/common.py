@@ -1,4 +1,7 @@
-"""Layout helpers and the palette shared by the parts of the scene."""
+"""Layout helpers and the palette shared by the parts of the scene.
+
+Look items are described in platform/renderer.hpp; the helpers below build them.
+"""
 import math
 
 W, H = 720, 1280
@@ -19,6 +22,9 @@ TRUTH2 = "#ff3d8b"
 DARE2 = "#e01e37"
 FIXED2_A = "#ff8c42"
 FIXED2_B = "#7b2cbf"
+GREEN = "#22c55e"
+PLUM = "#3a0d5e"
+SHADOW = "#12002a"
 
 # What each slice of the two faces leads to, slice 1 to 12.
 FACE1 = ["fixed", "truth", "fixed", "dare", "know", "fixed", "fixed", "truth", "fixed", "dare",
@@ -26,6 +32,60 @@ FACE1 = ["fixed", "truth", "fixed", "dare", "know", "fixed", "fixed", "truth", "
 FACE2 = ["fixed", "truth", "fixed", "dare", "fixed", "fixed", "fixed", "truth", "fixed", "dare",
          "fixed", "fixed"]
 
+
+# ---- colours ----------------------------------------------------------------------------------
+
+def _rgba(c):
+    c = c.lstrip("#")
+    return [int(c[i:i + 2], 16) for i in (0, 2, 4)], (int(c[6:8], 16) if len(c) == 8 else 255)
+
+
+def _hex(rgb, a=255):
+    out = "#" + "".join(f"{max(0, min(255, round(v))):02x}" for v in rgb)
+    return out + (f"{a:02x}" if a != 255 else "")
+
+
+def mix(c1, c2, t):
+    """c1 moved towards c2 by t (0 to 1); the alpha is c1's."""
+    (a, alpha), (b, _) = _rgba(c1), _rgba(c2)
+    return _hex([x + (y - x) * t for x, y in zip(a, b)], alpha)
+
+
+def lighten(c, t):
+    return mix(c, WHITE, t)
+
+
+def darken(c, t):
+    return mix(c, "#000000", t)
+
+
+def alpha(c, a):
+    """c with opacity a, 0 to 1."""
+    rgb, _ = _rgba(c)
+    return _hex(rgb, round(a * 255))
+
+
+def linear(x0, y0, x1, y1, *colors):
+    return {"linear": [x0, y0, x1, y1], "colors": list(colors)}
+
+
+def radial(cx, cy, r, *colors):
+    return {"radial": [cx, cy, r], "colors": list(colors)}
+
+
+def tidy(value):
+    """The scene with every number rounded to hundredths: a smaller file, quicker to read."""
+    if isinstance(value, float):
+        r = round(value, 2)
+        return int(r) if r == int(r) else r
+    if isinstance(value, list):
+        return [tidy(v) for v in value]
+    if isinstance(value, dict):
+        return {k: tidy(v) for k, v in value.items()}
+    return value
+
+
+# ---- views and items --------------------------------------------------------------------------
 
 def view(name, kind="", frames=1, x=0, y=0, **kw):
     v = {"name": name}
@@ -61,24 +121,127 @@ def text(t, box, size, color=WHITE, font="body", frames=None, ref=False, **kw):
     return item
 
 
+def circle(cx, cy, r, fill=None, frames=None, **kw):
+    item = {"circle": [round(cx, 2), round(cy, 2), r]}
+    if fill is not None:
+        item["fill"] = fill
+    if frames:
+        item["frames"] = frames
+    item.update(kw)
+    return item
+
+
+def poly(points, fill, frames=None, **kw):
+    item = {"poly": [[round(x, 2), round(y, 2)] for x, y in points], "fill": fill}
+    if frames:
+        item["frames"] = frames
+    item.update(kw)
+    return item
+
+
+def glow(cx, cy, r, color, frames=None):
+    """A soft round light fading out to nothing at r."""
+    return circle(cx, cy, r, radial(cx, cy, r, color, alpha(color, 0.45), alpha(color, 0)),
+                  frames=frames)
+
+
+def soft_shadow(x, y, w, h, radius, frames=None, drop=8, blur=18, color=SHADOW, strength=0.55):
+    return rect(x, y + drop, w, h, alpha(color, strength), radius=radius, blur=blur,
+                frames=frames)
+
+
+def star(cx, cy, r, fill, points=5, inner=0.45, turn=0, frames=None, **kw):
+    pts = []
+    for i in range(points * 2):
+        a = math.radians(turn + 180 * i / points)
+        k = r if i % 2 == 0 else r * inner
+        pts.append((cx + k * math.sin(a), cy - k * math.cos(a)))
+    return poly(pts, fill, frames=frames, **kw)
+
+
+def rays(cx, cy, r, count, color, turn=0, frames=None):
+    """A sunburst, every other wedge of count around the centre, as one outline."""
+    step = 360 / count
+    pts = []
+    for i in range(count):
+        pts.append((cx, cy))
+        for k in range(9):
+            a = math.radians(turn + (i + 0.5 * k / 8) * step)
+            pts.append((cx + r * math.sin(a), cy - r * math.cos(a)))
+    return [poly(pts, color, frames=frames)]
+
+
+def confetti(x0, y0, x1, y1, count, colors, seed=7, frames=None, size=(4, 9)):
+    """Dots and little stars scattered over a box, the same every run."""
+    items = []
+    state = seed
+    for i in range(count):
+        state = (state * 1103515245 + 12345) % (1 << 31)
+        x = x0 + (state % 10000) / 10000 * (x1 - x0)
+        state = (state * 1103515245 + 12345) % (1 << 31)
+        y = y0 + (state % 10000) / 10000 * (y1 - y0)
+        state = (state * 1103515245 + 12345) % (1 << 31)
+        s = size[0] + (state % 100) / 100 * (size[1] - size[0])
+        c = colors[i % len(colors)]
+        if i % 3 == 0:
+            items.append(star(x, y, s * 1.3, c, turn=(state % 72), frames=frames))
+        else:
+            items.append(circle(x, y, round(s / 2, 1), c, frames=frames))
+    return items
+
+
+def pill(x, y, w, h, fill, frames=None, stroke=WHITE, depth=7):
+    """A glossy rounded button body: a darker lip below, a gradient face and a sheen on top."""
+    r = h / 2
+    return [
+        soft_shadow(x, y + depth, w, h, r, frames=frames, drop=6, blur=14, strength=0.5),
+        rect(x, y + depth, w, h, darken(fill, 0.35), radius=r, frames=frames),
+        rect(x, y, w, h, linear(0, y, 0, y + h, lighten(fill, 0.22), fill, darken(fill, 0.12)),
+             radius=r, frames=frames, stroke=stroke, strokeWidth=4),
+        rect(x + 5, y + 4, w - 10, h * 0.48,
+             linear(0, y + 4, 0, y + 4 + h * 0.48, alpha(WHITE, 0.32), alpha(WHITE, 0.0)),
+             radius=h * 0.45, frames=frames),
+    ]
+
+
+def label(t, box, size, color=WHITE, ref=True, frames=None, shadow=0.45, **kw):
+    """Bold text with a soft dark shadow, readable on any bright colour."""
+    extra = {"shadow": alpha(SHADOW, shadow), "shadowOffset": [0, 3], "shadowBlur": 3}
+    extra.update(kw)
+    return text(t, box, size, color, ref=ref, frames=frames, **extra)
+
+
 def button(name, x, y, w, h, fill, label_ref, size=34, color=WHITE, shown=None, on=None,
            kind=""):
-    return view(name, kind, 1, x, y, shown=shown, on=on, hit=[-w / 2, -h / 2, w, h], look=[
-        rect(-w / 2 + 4, -h / 2 + 8, w, h, "#00000055", radius=h / 2),
-        rect(-w / 2, -h / 2, w, h, fill, radius=h / 2, stroke=WHITE, strokeWidth=4),
-        text(label_ref, [-w / 2 + 10, -h / 2, w - 20, h], size, color, ref=True),
-    ])
+    return view(name, kind, 1, x, y, shown=shown, on=on, hit=[-w / 2, -h / 2, w, h], look=(
+        pill(-w / 2, -h / 2, w, h, fill) +
+        [label(label_ref, [-w / 2 + 16, -h / 2, w - 32, h], size, color)]))
+
+
+def round_button(r, fill, stroke=WHITE):
+    """A round glossy button face of radius r at the view's origin."""
+    return [
+        circle(0, 6, r, alpha(SHADOW, 0.5), blur=10),
+        circle(0, 4, r, darken(fill, 0.35)),
+        circle(0, 0, r, linear(0, -r, 0, r, lighten(fill, 0.25), fill, darken(fill, 0.1)),
+               stroke=stroke, strokeWidth=4),
+        {"rect": [-r * 0.7, -r * 0.86, r * 1.4, r * 0.8],
+         "fill": linear(0, -r * 0.86, 0, -r * 0.06, alpha(WHITE, 0.4), alpha(WHITE, 0)),
+         "radius": r * 0.4},
+    ]
 
 
 def lights(name, radius, count, frames=8):
+    """Bulbs round a wheel's rim: a chase of lit pairs that moves one bulb each frame."""
     look = []
     for i in range(count):
         a = math.radians(360 * i / count)
         cx, cy = round(radius * math.sin(a), 1), round(-radius * math.cos(a), 1)
-        lit = [f for f in range(1, frames + 1) if (i % 2 == 0) == (f <= frames // 2)]
-        look.append({"circle": [cx, cy, 9], "fill": "#fff3b0"})
-        look.append({"circle": [cx, cy, 7], "fill": "#ffffff", "frames": lit})
-        look.append({"circle": [cx, cy, 12], "fill": "#fff6a855", "frames": lit})
+        lit = [f for f in range(1, frames + 1) if (i + f) % 4 < 2]
+        dim = [f for f in range(1, frames + 1) if f not in lit]
+        look.append(glow(cx, cy, 20, "#fff2a8", frames=lit))
+        look.append(circle(cx, cy, 8, radial(cx - 2, cy - 2, 9, WHITE, "#fff6b0", "#ffc83d"),
+                           frames=lit, stroke="#b86b00", strokeWidth=1.5))
+        look.append(circle(cx, cy, 7, radial(cx - 2, cy - 2, 8, "#ffcf70", "#c77a12", "#8a4a08"),
+                           frames=dim, stroke="#6e3a05", strokeWidth=1.5))
     return view(name, "", frames, start="held", look=look)
-
-

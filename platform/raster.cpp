@@ -1,0 +1,532 @@
+#include "platform/raster.hpp"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "platform/pixels.hpp"
+
+namespace roleta {
+
+namespace {
+
+struct Premul {
+  float r = 0, g = 0, b = 0, a = 0;
+};
+
+Premul premul(SDL_Color c) {
+  const float a = c.a / 255.f;
+  return {c.r * a, c.g * a, c.b * a, a};
+}
+
+// The surface as ARGB8888, converted when it is not; the caller frees a converted copy.
+SDL_Surface* argb(SDL_Surface* s) {
+  return s->format->format == SDL_PIXELFORMAT_ARGB8888
+             ? s
+             : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+}
+
+std::uint32_t pixelOf(const SDL_Surface* s, int x, int y) {
+  return reinterpret_cast<const std::uint32_t*>(static_cast<const Uint8*>(s->pixels) +
+                                                static_cast<size_t>(y) * s->pitch)[x];
+}
+
+bool integerShift(const Affine& m) {
+  auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+  return std::abs(m.a - 1) < 1e-9 && std::abs(m.d - 1) < 1e-9 && std::abs(m.b) < 1e-9 &&
+         std::abs(m.c) < 1e-9 && whole(m.tx) && whole(m.ty);
+}
+
+// Area coverage of outlines over a w x h window: each edge adds its signed area to the cells it
+// crosses; a running sum along each row then gives the winding-weighted coverage of each pixel.
+class Coverage {
+ public:
+  // acc is scratch space kept by the caller, so big fills do not fault in fresh pages each time.
+  Coverage(int w, int h, std::vector<float>& acc)
+      : w_(w),
+        h_(h),
+        acc_(acc),
+        lo_(static_cast<size_t>(h), w + 2),
+        hi_(static_cast<size_t>(h), -1) {
+    acc_.assign(static_cast<size_t>(w + 2) * h, 0.f);
+  }
+
+  void edge(double x0, double y0, double x1, double y1) {
+    // Parts left or right of the window become vertical runs on its border, which keeps the
+    // winding of every pixel inside it.
+    double cuts[4] = {0, 1, 1, 1};
+    int n = 1;
+    for (double bound : {0.0, static_cast<double>(w_)}) {
+      if ((x0 < bound) != (x1 < bound)) cuts[n++] = (bound - x0) / (x1 - x0);
+    }
+    if (n == 3 && cuts[2] < cuts[1]) std::swap(cuts[1], cuts[2]);
+    cuts[n++] = 1;
+    for (int i = 0; i + 1 < n; ++i) {
+      auto at = [&](double t, double& x, double& y) {
+        x = std::clamp(x0 + (x1 - x0) * t, 0.0, static_cast<double>(w_));
+        y = y0 + (y1 - y0) * t;
+      };
+      double ax, ay, bx, by;
+      at(cuts[i], ax, ay);
+      at(cuts[i + 1], bx, by);
+      line(ax, ay, bx, by);
+    }
+  }
+
+  // The coverage of each pixel, 0 to 1, row after row. Only the stretch of a row between the
+  // first and last cell an edge touched can be covered: past the last, the sum is back to 0.
+  std::vector<float> resolve() const {
+    std::vector<float> out(static_cast<size_t>(w_) * h_);
+    for (int y = 0; y < h_; ++y) {
+      const float* a = &acc_[static_cast<size_t>(y) * (w_ + 2)];
+      float* o = &out[static_cast<size_t>(y) * w_];
+      float sum = 0;
+      const int last = std::min(hi_[static_cast<size_t>(y)], w_ - 1);
+      for (int x = lo_[static_cast<size_t>(y)]; x <= last; ++x) {
+        sum += a[x];
+        o[x] = std::min(1.f, std::abs(sum));
+      }
+    }
+    return out;
+  }
+
+  // Per row, the first and last pixel that may be covered (first > last: none).
+  int first(int y) const { return lo_[static_cast<size_t>(y)]; }
+  int last(int y) const { return std::min(hi_[static_cast<size_t>(y)], w_ - 1); }
+
+  // One row's coverage into out (w floats), only between first and last.
+  void resolveRow(int y, float* out) const {
+    const float* a = &acc_[static_cast<size_t>(y) * (w_ + 2)];
+    float sum = 0;
+    for (int x = first(y); x <= last(y); ++x) {
+      sum += a[x];
+      out[x] = std::min(1.f, std::abs(sum));
+    }
+  }
+
+ private:
+  void line(double x0, double y0, double x1, double y1) {
+    if (y0 == y1) return;
+    double dir = 1;
+    if (y0 > y1) {
+      std::swap(x0, x1);
+      std::swap(y0, y1);
+      dir = -1;
+    }
+    const double dxdy = (x1 - x0) / (y1 - y0);
+    const int first = std::max(0, static_cast<int>(std::floor(y0)));
+    const int last = std::min(h_, static_cast<int>(std::ceil(y1)));
+    for (int y = first; y < last; ++y) {
+      const double ya = std::max<double>(y, y0), yb = std::min<double>(y + 1, y1);
+      if (yb <= ya) continue;
+      // Kept inside the window: rounding may carry a point a hair past its border.
+      const double xa = std::clamp(x0 + (ya - y0) * dxdy, 0.0, static_cast<double>(w_));
+      const double xb = std::clamp(x0 + (yb - y0) * dxdy, 0.0, static_cast<double>(w_));
+      const double d = (yb - ya) * dir;
+      const double lo = std::min(xa, xb), hi = std::max(xa, xb);
+      float* row = &acc_[static_cast<size_t>(y) * (w_ + 2)];
+      const int loI = static_cast<int>(std::floor(lo));
+      const int hiI = static_cast<int>(std::ceil(hi));
+      int& rowLo = lo_[static_cast<size_t>(y)];
+      int& rowHi = hi_[static_cast<size_t>(y)];
+      rowLo = std::min(rowLo, loI);
+      rowHi = std::max(rowHi, hiI + 1);
+      auto add = [&](int x, double v) { row[x] += static_cast<float>(v); };
+      if (hiI <= loI + 1) {
+        const double mid = 0.5 * (xa + xb) - loI;
+        add(loI, d * (1 - mid));
+        add(loI + 1, d * mid);
+        continue;
+      }
+      const double s = 1 / (hi - lo);
+      const double loF = lo - loI;
+      const double a0 = 0.5 * s * (1 - loF) * (1 - loF);
+      const double hiF = hi - hiI + 1;
+      const double am = 0.5 * s * hiF * hiF;
+      add(loI, d * a0);
+      if (hiI == loI + 2) {
+        add(loI + 1, d * (1 - a0 - am));
+      } else {
+        const double a1 = s * (1.5 - loF);
+        add(loI + 1, d * (a1 - a0));
+        for (int x = loI + 2; x < hiI - 1; ++x) add(x, d * s);
+        const double a2 = a1 + (hiI - loI - 3) * s;
+        add(hiI - 1, d * (1 - a2 - am));
+      }
+      add(hiI, d * am);
+    }
+  }
+
+  int w_, h_;
+  std::vector<float>& acc_;
+  std::vector<int> lo_, hi_;
+};
+
+// Three box passes each way come close to a Gaussian of about blur / 2 pixels. Columns are
+// summed a whole row at a time, so the pass down the picture walks memory in order.
+void soften(std::vector<float>& v, int w, int h, double blur) {
+  if (blur <= 0 || w <= 0 || h <= 0) return;
+  const double sigma = blur / 2;
+  const int r =
+      std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+  const float norm = 1.f / static_cast<float>(2 * r + 1);
+  std::vector<float> line(static_cast<size_t>(w));
+  std::vector<float> copy;
+  std::vector<float> sum(static_cast<size_t>(w));
+  auto at = [w](int y, int x) { return static_cast<size_t>(y) * w + x; };
+  for (int p = 0; p < 3; ++p) {
+    for (int y = 0; y < h; ++y) {
+      float* row = &v[at(y, 0)];
+      std::copy(row, row + w, line.begin());
+      float acc = 0;
+      for (int i = 0; i <= std::min(r, w - 1); ++i) acc += line[static_cast<size_t>(i)];
+      for (int x = 0; x < w; ++x) {
+        row[x] = acc * norm;
+        if (x + r + 1 < w) acc += line[static_cast<size_t>(x + r + 1)];
+        if (x - r >= 0) acc -= line[static_cast<size_t>(x - r)];
+      }
+    }
+    copy = v;
+    std::fill(sum.begin(), sum.end(), 0.f);
+    for (int y = 0; y <= std::min(r, h - 1); ++y)
+      for (int x = 0; x < w; ++x) sum[static_cast<size_t>(x)] += copy[at(y, x)];
+    for (int y = 0; y < h; ++y) {
+      float* row = &v[at(y, 0)];
+      for (int x = 0; x < w; ++x) row[x] = sum[static_cast<size_t>(x)] * norm;
+      if (y + r + 1 < h) {
+        const float* in = &copy[at(y + r + 1, 0)];
+        for (int x = 0; x < w; ++x) sum[static_cast<size_t>(x)] += in[x];
+      }
+      if (y - r >= 0) {
+        const float* out = &copy[at(y - r, 0)];
+        for (int x = 0; x < w; ++x) sum[static_cast<size_t>(x)] -= out[x];
+      }
+    }
+  }
+}
+
+// A wide blur is worked out on a coarser grid and scaled back up: a soft shadow has no detail
+// to lose, and the work drops with the square of the step.
+void softenLarge(std::vector<float>& v, int w, int h, double blur) {
+  const int f = blur >= 12 ? static_cast<int>(blur / 6) : 1;
+  if (f <= 1) {
+    soften(v, w, h, blur);
+    return;
+  }
+  const int sw = (w + f - 1) / f, sh = (h + f - 1) / f;
+  std::vector<float> small(static_cast<size_t>(sw) * sh, 0.f);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      small[static_cast<size_t>(y / f) * sw + x / f] += v[static_cast<size_t>(y) * w + x];
+  const float norm = 1.f / static_cast<float>(f * f);
+  for (float& c : small) c *= norm;
+  soften(small, sw, sh, blur / f);
+  auto at = [&](int x, int y) {
+    return small[static_cast<size_t>(std::clamp(y, 0, sh - 1)) * sw + std::clamp(x, 0, sw - 1)];
+  };
+  for (int y = 0; y < h; ++y) {
+    const float sy = (static_cast<float>(y) + 0.5f) / static_cast<float>(f) - 0.5f;
+    const int y0 = static_cast<int>(std::floor(sy));
+    const float fy = sy - static_cast<float>(y0);
+    for (int x = 0; x < w; ++x) {
+      const float sx = (static_cast<float>(x) + 0.5f) / static_cast<float>(f) - 0.5f;
+      const int x0 = static_cast<int>(std::floor(sx));
+      const float fx = sx - static_cast<float>(x0);
+      v[static_cast<size_t>(y) * w + x] =
+          (at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx) * (1 - fy) +
+          (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy;
+    }
+  }
+}
+
+}  // namespace
+
+PixelRect boundsOf(const Affine& m, double w, double h) {
+  double xs[4], ys[4];
+  m.apply(0, 0, xs[0], ys[0]);
+  m.apply(w, 0, xs[1], ys[1]);
+  m.apply(w, h, xs[2], ys[2]);
+  m.apply(0, h, xs[3], ys[3]);
+  auto lo = [](const double* v) {
+    return static_cast<int>(std::floor(*std::min_element(v, v + 4) + 1e-6));
+  };
+  auto hi = [](const double* v) {
+    return static_cast<int>(std::ceil(*std::max_element(v, v + 4) - 1e-6));
+  };
+  return {lo(xs), lo(ys), hi(xs), hi(ys)};
+}
+
+namespace {
+
+// Paints one fill's colour through coverage, a row at a time.
+class RowPainter {
+ public:
+  explicit RowPainter(const Paint& paint) : paint_(paint) {
+    gradient_ = paint.kind != Paint::Kind::Solid && paint.colors.size() > 1;
+    std::vector<Premul> stops;
+    for (SDL_Color c : paint.colors) stops.push_back(premul(c));
+    if (stops.empty()) stops.push_back({});
+    // The colours along the gradient, premultiplied, in 1/256ths of a level so the ramp can be
+    // dithered.
+    const int steps = gradient_ ? kSteps : 1;
+    for (int i = 0; i < steps; ++i) {
+      const double t =
+          steps == 1 ? 0
+                     : i / static_cast<double>(steps - 1) * static_cast<double>(stops.size() - 1);
+      const size_t k = std::min(static_cast<size_t>(t), stops.size() > 1 ? stops.size() - 2 : 0);
+      const float f = stops.size() > 1 ? static_cast<float>(t - static_cast<double>(k)) : 0.f;
+      const Premul& p = stops[k];
+      const Premul& q = stops[std::min(k + 1, stops.size() - 1)];
+      auto level = [&](float a, float b) {
+        return static_cast<std::uint32_t>(std::clamp(a + (b - a) * f, 0.f, 255.f) * 256);
+      };
+      ramp_.push_back(
+          {level(p.r, q.r), level(p.g, q.g), level(p.b, q.b), level(p.a * 255, q.a * 255)});
+    }
+    const Level& l = ramp_[0];
+    solid_ = ((l.a + 128) >> 8) << 24 | ((l.r + 128) >> 8) << 16 | ((l.g + 128) >> 8) << 8 |
+             ((l.b + 128) >> 8);
+    dx_ = paint.x1 - paint.x0, dy_ = paint.y1 - paint.y0;
+    len2_ = dx_ * dx_ + dy_ * dy_;
+  }
+
+  // Pixels [x0, x1) of canvas row y; cov[i] covers pixel x0 + i.
+  void row(std::uint32_t* out, const float* cov, int y, int x0, int x1) const {
+    if (!gradient_) {
+      const bool opaque = solid_ >> 24 == 255;
+      for (int x = x0; x < x1; ++x) {
+        const float k = cov[x - x0];
+        if (k <= 1.f / 512) continue;
+        if (k >= 0.999f) {
+          out[x] = opaque ? solid_ : over(solid_, out[x]);
+        } else {
+          const auto kk = static_cast<std::uint32_t>(k * 256 + 0.5f);
+          const std::uint32_t src = (((solid_ & 0xFF00FF) * kk >> 8) & 0xFF00FF) |
+                                    ((((solid_ >> 8) & 0xFF00FF) * kk) & 0xFF00FF00);
+          out[x] = over(src, out[x]);
+        }
+      }
+      return;
+    }
+    const double scaleT = kSteps - 1;
+    const double py = y + 0.5;
+    double t = 0, step = 0;
+    if (paint_.kind == Paint::Kind::Linear && len2_ > 0) {
+      t = ((x0 + 0.5 - paint_.x0) * dx_ + (py - paint_.y0) * dy_) / len2_ * scaleT;
+      step = dx_ / len2_ * scaleT;
+    }
+    const auto ry = static_cast<float>(py - paint_.y0);
+    const float toT = paint_.x1 > 0 ? static_cast<float>(scaleT / paint_.x1) : 0.f;
+    for (int x = x0; x < x1; ++x, t += step) {
+      const float k = cov[x - x0];
+      if (k <= 1.f / 512) continue;
+      float at = static_cast<float>(t);
+      if (paint_.kind == Paint::Kind::Radial) {
+        const auto rx = static_cast<float>(x + 0.5 - paint_.x0);
+        at = std::sqrt(rx * rx + ry * ry) * toT;
+      }
+      const Level& l =
+          ramp_[static_cast<size_t>(std::clamp(at + 0.5f, 0.f, static_cast<float>(scaleT)))];
+      const std::uint32_t kk = k >= 0.999f ? 256u : static_cast<std::uint32_t>(k * 256 + 0.5f);
+      // A little ordered dither, so wide, gentle ramps show no bands.
+      const auto noise = static_cast<std::uint32_t>((x * 7 + y * 13) & 15) * 16;
+      const std::uint32_t a = ((l.a * kk >> 8) + 128) >> 8;
+      auto ch = [&](std::uint32_t v) { return std::min(a, ((v * kk >> 8) + noise) >> 8); };
+      const std::uint32_t src = a << 24 | ch(l.r) << 16 | ch(l.g) << 8 | ch(l.b);
+      if (src) out[x] = a == 255 ? src : over(src, out[x]);
+    }
+  }
+
+ private:
+  static constexpr int kSteps = 1024;
+  struct Level {
+    std::uint32_t r, g, b, a;
+  };
+  const Paint& paint_;
+  bool gradient_ = false;
+  std::vector<Level> ramp_;
+  std::uint32_t solid_ = 0;
+  double dx_ = 0, dy_ = 0, len2_ = 0;
+};
+
+}  // namespace
+
+void Canvas::composeCoverage(const std::vector<float>& cov, const PixelRect& r,
+                             const Paint& paint) {
+  const RowPainter painter(paint);
+  const int rw = r.x1 - r.x0;
+  for (int y = r.y0; y < r.y1; ++y)
+    painter.row(px_.data() + static_cast<size_t>(y) * w_, &cov[static_cast<size_t>(y - r.y0) * rw],
+                y, r.x0, r.x1);
+}
+
+void Canvas::fill(const std::vector<Path>& paths, const Paint& paint, double blur) {
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (const Path& p : paths)
+    for (const Pt& q : p) {
+      x0 = std::min(x0, q.x), y0 = std::min(y0, q.y);
+      x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+    }
+  if (x0 > x1) return;
+  const double margin = blur > 0 ? std::ceil(blur * 1.5) + 1 : 1;
+  const PixelRect r{std::max(0, static_cast<int>(std::floor(x0 - margin))),
+                    std::max(0, static_cast<int>(std::floor(y0 - margin))),
+                    std::min(w_, static_cast<int>(std::ceil(x1 + margin))),
+                    std::min(h_, static_cast<int>(std::ceil(y1 + margin)))};
+  if (r.empty()) return;
+  const int rw = r.x1 - r.x0, rh = r.y1 - r.y0;
+  static thread_local std::vector<float> scratch;
+  Coverage cov(rw, rh, scratch);
+  for (const Path& p : paths)
+    for (size_t i = 0; i < p.size(); ++i) {
+      const Pt& a = p[i];
+      const Pt& b = p[(i + 1) % p.size()];
+      cov.edge(a.x - r.x0, a.y - r.y0, b.x - r.x0, b.y - r.y0);
+    }
+  if (blur > 0) {
+    std::vector<float> c = cov.resolve();
+    softenLarge(c, rw, rh, blur);
+    composeCoverage(c, r, paint);
+    return;
+  }
+  // Without a blur each row is resolved and painted at once, only where edges reached.
+  const RowPainter painter(paint);
+  std::vector<float> line(static_cast<size_t>(rw));
+  for (int y = 0; y < rh; ++y) {
+    const int first = cov.first(y), last = cov.last(y);
+    if (first > last) continue;
+    cov.resolveRow(y, line.data());
+    painter.row(px_.data() + static_cast<size_t>(y + r.y0) * w_, line.data() + first, y + r.y0,
+                r.x0 + first, r.x0 + last + 1);
+  }
+}
+
+void Canvas::draw(SDL_Surface* surface, const Affine& m) {
+  SDL_Surface* s = argb(surface);
+  if (!s) return;
+  SDL_LockSurface(s);
+  if (integerShift(m)) {
+    const int ox = static_cast<int>(std::lround(m.tx)), oy = static_cast<int>(std::lround(m.ty));
+    const int x0 = std::max(0, ox), y0 = std::max(0, oy);
+    const int x1 = std::min(w_, ox + s->w), y1 = std::min(h_, oy + s->h);
+    for (int y = y0; y < y1; ++y) {
+      std::uint32_t* out = px_.data() + static_cast<size_t>(y) * w_;
+      for (int x = x0; x < x1; ++x) {
+        const std::uint32_t p = pixelOf(s, x - ox, y - oy);
+        if (p >> 24) out[x] = over(premultiplied(p), out[x]);
+      }
+    }
+  } else {
+    // Premultiplied first, then turned and scaled by the same fixed-point resampler as views.
+    Canvas source(s->w, s->h);
+    for (int y = 0; y < s->h; ++y)
+      for (int x = 0; x < s->w; ++x)
+        source.px_[static_cast<size_t>(y) * s->w + x] = premultiplied(pixelOf(s, x, y));
+    resampleOver(source, m, px_.data(), w_, h_, 0, 0);
+  }
+  SDL_UnlockSurface(s);
+  if (s != surface) SDL_FreeSurface(s);
+}
+
+void Canvas::drawMask(SDL_Surface* surface, const Affine& m, SDL_Color colour, double spread,
+                      double blur) {
+  SDL_Surface* s = argb(surface);
+  if (!s) return;
+  // Grown and softened in the surface's own upright frame, then laid over like a picture, so
+  // the rim is as wide all round however the text is turned.
+  const int margin = static_cast<int>(std::ceil(spread + (blur > 0 ? blur * 1.5 : 0))) + 1;
+  const int mw = s->w + 2 * margin, mh = s->h + 2 * margin;
+  std::vector<float> cov(static_cast<size_t>(mw) * mh, 0.f);
+  SDL_LockSurface(s);
+  for (int y = 0; y < s->h; ++y)
+    for (int x = 0; x < s->w; ++x)
+      cov[static_cast<size_t>(y + margin) * mw + x + margin] =
+          static_cast<float>(pixelOf(s, x, y) >> 24) / 255.f;
+  SDL_UnlockSurface(s);
+  if (s != surface) SDL_FreeSurface(s);
+  if (spread > 0) {
+    // Grown by a pen, a row pass then a column pass: each pixel takes the strongest neighbour
+    // within the spread, eased off over the last pixel so the outline's edge stays smooth.
+    const int k = static_cast<int>(std::ceil(spread));
+    std::vector<float> weight(static_cast<size_t>(2 * k + 1));
+    for (int d = -k; d <= k; ++d)
+      weight[static_cast<size_t>(d + k)] =
+          static_cast<float>(std::clamp(spread + 0.5 - std::abs(d), 0.0, 1.0));
+    auto pass = [&](int count, int length, auto index) {
+      std::vector<float> line(static_cast<size_t>(length));
+      for (int a = 0; a < count; ++a) {
+        for (int i = 0; i < length; ++i) line[static_cast<size_t>(i)] = cov[index(a, i)];
+        for (int i = 0; i < length; ++i) {
+          float best = 0;
+          for (int d = std::max(-k, -i); d <= std::min(k, length - 1 - i); ++d)
+            best = std::max(best,
+                            line[static_cast<size_t>(i + d)] * weight[static_cast<size_t>(d + k)]);
+          cov[index(a, i)] = best;
+        }
+      }
+    };
+    pass(mh, mw, [mw](int y, int x) { return static_cast<size_t>(y) * mw + x; });
+    pass(mw, mh, [mw](int x, int y) { return static_cast<size_t>(y) * mw + x; });
+  }
+  soften(cov, mw, mh, blur);
+  const Affine place = m * Affine::translate(-margin, -margin);
+  const std::uint32_t rgb = std::uint32_t{colour.r} << 16 | std::uint32_t{colour.g} << 8 | colour.b;
+  auto pixel = [&](float k) {
+    const float a = std::min(1.f, k) * colour.a;
+    return premultiplied(static_cast<std::uint32_t>(a + 0.5f) << 24 | rgb);
+  };
+  if (integerShift(place)) {
+    const int ox = static_cast<int>(std::lround(place.tx));
+    const int oy = static_cast<int>(std::lround(place.ty));
+    for (int y = std::max(0, oy); y < std::min(h_, oy + mh); ++y) {
+      std::uint32_t* out = px_.data() + static_cast<size_t>(y) * w_;
+      for (int x = std::max(0, ox); x < std::min(w_, ox + mw); ++x) {
+        const float k = cov[static_cast<size_t>(y - oy) * mw + (x - ox)];
+        if (k > 1.f / 512) out[x] = over(pixel(k), out[x]);
+      }
+    }
+    return;
+  }
+  Canvas mask(mw, mh);
+  for (size_t i = 0; i < cov.size(); ++i)
+    if (cov[i] > 1.f / 512) mask.px_[i] = pixel(cov[i]);
+  resampleOver(mask, place, px_.data(), w_, h_, 0, 0);
+}
+
+bool Canvas::opaque() const {
+  return std::all_of(px_.begin(), px_.end(), [](std::uint32_t p) { return (p >> 24) == 255; });
+}
+
+SDL_Surface* Canvas::toSurface() const {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w_, h_, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return nullptr;
+  SDL_LockSurface(s);
+  for (int y = 0; y < h_; ++y) {
+    auto* out = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(s->pixels) +
+                                                 static_cast<size_t>(y) * s->pitch);
+    const std::uint32_t* in = row(y);
+    for (int x = 0; x < w_; ++x) out[x] = straight(in[x]);
+  }
+  // A clear pixel next to a painted one takes its colour, alpha still 0: a GPU filtering the
+  // texture when it turns or scales it then blends towards that colour, not towards black.
+  auto at = [&](int x, int y) -> std::uint32_t& {
+    return reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(s->pixels) +
+                                            static_cast<size_t>(y) * s->pitch)[x];
+  };
+  for (int y = 0; y < h_; ++y)
+    for (int x = 0; x < w_; ++x) {
+      if (at(x, y) != 0) continue;
+      for (auto [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+        const int nx = x + dx, ny = y + dy;
+        if (nx < 0 || ny < 0 || nx >= w_ || ny >= h_) continue;
+        if (const std::uint32_t p = row(ny)[nx]; p >> 24) {
+          at(x, y) = straight(p) & 0xFFFFFF;
+          break;
+        }
+      }
+    }
+  SDL_UnlockSurface(s);
+  return s;
+}
+
+}  // namespace roleta
