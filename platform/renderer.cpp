@@ -59,6 +59,7 @@ struct Turned {
 struct Look {
   double scale = 0;
   unsigned version = 0;  // of the view's text, for a field
+  bool caret = false;    // painted with the caret of the field being edited
   bool keepCanvas = false;
   // Painted cut to the part of the stage the view covered from where it stood then; a view
   // that has moved since is painted again.
@@ -111,6 +112,7 @@ struct Renderer::Impl {
   double scale = 1;  // stage units to output pixels
   SDL_Rect clip{0, 0, 0, 0};
   std::uint64_t frame = 0;
+  const FrameView* editing = nullptr;  // the field being edited, if any
   std::unordered_map<LookKey, Look, LookKeyHash> looks;
   size_t turnedBytes = 0;  // held by every look's turned copies
   std::vector<std::uint32_t> scratch;
@@ -143,11 +145,15 @@ struct Renderer::Impl {
   Look& lookOf(const FrameView& view, const Affine& d) {
     Look& look = looks[{&view, view.frame()}];
     look.used = frame;
+    // The field being edited shows a caret that blinks twice a second.
+    const bool caret = &view == editing && (SDL_GetTicks64() / 500) % 2 == 0;
     // A field's text is compared by its version, so setting the same text again every tick
     // costs nothing.
     if (look.scale != scale || (view.isTextField() && look.version != view.textVersion()) ||
-        (look.cut && !same(look.paintedAt, d)))
+        look.caret != caret || (look.cut && !same(look.paintedAt, d))) {
+      look.caret = caret;
       paint(view, look, d);
+    }
     return look;
   }
 
@@ -166,8 +172,9 @@ struct Renderer::Impl {
                               scale,
                               2 * (stageW + stageH) * scale,
                               d.upright() ? &visible : nullptr};
-    static const std::string none;
-    const std::string& field = view.isTextField() ? view.text() : none;
+    const std::string field = !view.isTextField() ? std::string()
+                              : look.caret        ? view.text() + "|"
+                                                  : view.text();
     for (LookPiece& p : paintLook(view.spec().look, view.frame(), field, context, look.cut)) {
       Piece piece;
       piece.x = p.x;
@@ -356,6 +363,7 @@ struct Renderer::Impl {
 
   void draw(Stage& stage) {
     ++frame;
+    editing = stage.editing();
     int ow = 0, oh = 0;
     if (SDL_GetRendererOutputSize(sdl, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return;
     if (stage.scene().width > 0 && stage.scene().height > 0) {

@@ -33,7 +33,7 @@ def slot(k):
                     view(f"txtusuario1_{k}", y=-160, rotation=-90, hit=[-65, -20, 130, 40],
                          text=f"Jogador {k}", textRef=f"slots/{k - 1}", editable=True,
                          maxChars=16, look=[
-                             {"field": True, "box": [-65, -20, 130, 40], "size": 26,
+                             {"field": True, "upright": True, "box": [-65, -20, 130, 40], "size": 26,
                               "color": WHITE, "font": "body"}]),
                     view(f"ed1_{k}", y=-72, hit=[-20, -20, 40, 40], look=[
                         {"circle": [0, 0, 19], "fill": "#ffffffcc"},
