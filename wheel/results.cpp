@@ -68,10 +68,6 @@ void ResultChecks::runAll() {
   }
 }
 
-std::shared_ptr<ResultChecks> makeResultChecks(Game& game) {
-  return std::make_shared<ResultChecks>(game);
-}
-
 }  // namespace roleta
 
 namespace roleta {

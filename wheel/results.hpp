@@ -20,7 +20,6 @@ class ResultChecks {
   explicit ResultChecks(Game& game);
   // Registers rolete{k} and rolete0{k}; enabling them again changes nothing.
   void enable(int slice);
-  bool enabled(int slice) const { return enabled_[static_cast<size_t>(slice - 1)]; }
   void runAll();
 
  private:
@@ -33,7 +32,5 @@ class ResultChecks {
   CardViews cards_;
   bool registered_ = false;
 };
-
-std::shared_ptr<ResultChecks> makeResultChecks(Game& game);
 
 }  // namespace roleta

@@ -67,7 +67,7 @@ void attachWheel(Game& game) {
   std::array<FrameView*, kSlices> markers{};
   for (int k = 1; k <= kSlices; ++k) markers[k - 1] = &game.view("roleta1/q" + std::to_string(k));
   const CardViews cards(game);
-  std::shared_ptr<ResultChecks> checks = makeResultChecks(game);
+  std::shared_ptr<ResultChecks> checks = std::make_shared<ResultChecks>(game);
 
   auto clearMarkers = [markers] {
     for (FrameView* m : markers) {
