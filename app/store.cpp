@@ -155,11 +155,6 @@ LocalStore& StoreRegistry::open(std::string_view name) {
   return ref;
 }
 
-LocalStore* StoreRegistry::find(std::string_view name) {
-  auto it = open_.find(name);
-  return it == open_.end() ? nullptr : it->second.get();
-}
-
 void StoreRegistry::writeAll() {
   for (auto& [name, store] : open_)
     if (store->dirty()) store->write();

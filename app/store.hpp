@@ -81,7 +81,6 @@ class StoreRegistry {
  public:
   explicit StoreRegistry(StoreBackend& backend) : backend_(backend) {}
   LocalStore& open(std::string_view name);
-  LocalStore* find(std::string_view name);
   // The orderly shutdown: every store with values not yet written goes to disk.
   void writeAll();
 
