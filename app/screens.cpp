@@ -27,7 +27,6 @@ void attachScreens(Game& game) {
   FrameView& percent = game.view("loader_txt");
   FrameView& startButton = game.view("inicio");
   FrameView& custom = game.view("roletaEdite");
-  if (custom.frameCount() < kSlots) game.view("roletaEdite", kSlots);
   std::vector<FrameView*> slots;
   for (int k = 1; k <= kSlots; ++k)
     slots.push_back(&game.view("roletaEdite/edite" + std::to_string(k)));

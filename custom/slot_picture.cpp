@@ -40,11 +40,10 @@ struct SlotPicture {
   // The kept choice, read again only when the store's values have changed.
   int choice() {
     LocalStore& s = store();
-    if (s.version() != readVersion || !read) {
+    if (s.version() != readVersion) {
       const nlohmann::json* v = s.get(key);
       readChoice = v != nullptr && v->is_number_integer() ? v->get<int>() : -1;
       readVersion = s.version();
-      read = true;
     }
     return readChoice;
   }
@@ -62,8 +61,7 @@ struct SlotPicture {
   FrameView& number;
   std::array<FrameView*, kSlotPictures> choices{};
   LocalStore* opened = nullptr;
-  std::uint64_t readVersion = 0;
-  bool read = false;
+  std::uint64_t readVersion = ~std::uint64_t{0};  // no store version yet: read on first use
   int readChoice = -1;
 };
 

@@ -58,8 +58,7 @@ void print(const json& line) {
 class Runner {
  public:
   Runner(const LaunchOptions& options)
-      : options_(options),
-        session_(options, std::make_unique<RecordingAdService>(),
+      : session_(options, std::make_unique<RecordingAdService>(),
                  [this](const std::string& url) { urls_.push_back(url); }),
         ads_(static_cast<RecordingAdService&>(session_.ads())) {
     if (!options.headless) display_ = displayModule().openWindow(session_);
@@ -228,7 +227,6 @@ class Runner {
     return display_->screenshot(file);
   }
 
-  LaunchOptions options_;
   std::vector<std::string> urls_;
   Session session_;
   RecordingAdService& ads_;
