@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/ads.hpp"
-#include "platform/renderer.hpp"
+#include "draw/renderer.hpp"
 #include "platform/session.hpp"
 
 namespace roleta {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/display.hpp"
-#include "platform/runner.hpp"
+#include "runner/runner.hpp"
 
 namespace {
 

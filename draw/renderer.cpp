@@ -1,4 +1,4 @@
-#include "platform/renderer.hpp"
+#include "draw/renderer.hpp"
 
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -15,9 +15,9 @@
 #include "app/scene.hpp"
 #include "app/stage.hpp"
 #include "app/texts.hpp"
-#include "platform/look.hpp"
-#include "platform/raster.hpp"
-#include "platform/text_layout.hpp"
+#include "draw/look.hpp"
+#include "draw/raster.hpp"
+#include "draw/text_layout.hpp"
 
 namespace roleta {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/renderer.hpp"
+#include "draw/renderer.hpp"
 
 namespace roleta {
 

@@ -1,4 +1,4 @@
-#include "platform/look.hpp"
+#include "draw/look.hpp"
 
 #include <SDL_image.h>
 
@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "app/texts.hpp"
-#include "platform/text_layout.hpp"
+#include "draw/text_layout.hpp"
 
 namespace roleta {
 

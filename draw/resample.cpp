@@ -2,8 +2,8 @@
 // and for turned pictures inside a canvas.
 #include <cmath>
 
-#include "platform/pixels.hpp"
-#include "platform/raster.hpp"
+#include "draw/pixels.hpp"
+#include "draw/raster.hpp"
 
 namespace roleta {
 

@@ -2,7 +2,7 @@
 // moved only by the script. Each printing command writes exactly one JSON line to standard output
 // and flushes it; a line that cannot be run stops the script with "script:LINE: what is wrong" on
 // standard error and exit code 2. Its output is a contract: fields are added, never renamed.
-#include "platform/runner.hpp"
+#include "runner/runner.hpp"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/sound.hpp"
+#include "desktop/sound.hpp"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

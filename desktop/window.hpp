@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/renderer.hpp"
+#include "draw/renderer.hpp"
 #include "platform/session.hpp"
-#include "platform/sound.hpp"
+#include "desktop/sound.hpp"
 
 namespace roleta {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/raster.hpp"
+#include "draw/raster.hpp"
 
 namespace roleta {
 

@@ -1,10 +1,10 @@
-#include "platform/raster.hpp"
+#include "draw/raster.hpp"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-#include "platform/pixels.hpp"
+#include "draw/pixels.hpp"
 
 namespace roleta {
 

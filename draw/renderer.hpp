@@ -1,6 +1,6 @@
 // Draws the stage's view tree with SDL2: every shown, present view with its frame's look from the
 // scene, its children on top, last child topmost. A view's look for a frame is painted once, at
-// the output's pixel size, into pieces (platform/look.hpp) that are kept as textures until the
+// the output's pixel size, into pieces (draw/look.hpp) that are kept as textures until the
 // look, its text or the output size changes; a frame is then only copies of textures, a turned
 // view's pieces drawn as turned quads. Texts are laid out when their piece is painted, so a text
 // that does not change is never rasterised again.

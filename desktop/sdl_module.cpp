@@ -4,11 +4,11 @@
 
 #include "build_settings.hpp"
 #include "platform/display.hpp"
-#include "platform/house_ads.hpp"
+#include "draw/house_ads.hpp"
 #include "platform/paths.hpp"
-#include "platform/renderer.hpp"
+#include "draw/renderer.hpp"
 #include "platform/session.hpp"
-#include "platform/shell.hpp"
+#include "desktop/window.hpp"
 
 namespace roleta {
 

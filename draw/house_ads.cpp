@@ -1,4 +1,4 @@
-#include "platform/house_ads.hpp"
+#include "draw/house_ads.hpp"
 
 namespace roleta {
 

@@ -1,10 +1,10 @@
-#include "platform/shell.hpp"
+#include "desktop/window.hpp"
 
 #include <algorithm>
 #include <iostream>
 #include <stdexcept>
 
-#include "platform/house_ads.hpp"
+#include "draw/house_ads.hpp"
 
 namespace roleta {
 

@@ -1,4 +1,4 @@
-#include "platform/text_layout.hpp"
+#include "draw/text_layout.hpp"
 
 #include <algorithm>
 #include <cmath>
