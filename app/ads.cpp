@@ -2,18 +2,43 @@
 
 namespace roleta {
 
+std::string_view nameOf(AdCall call) {
+  switch (call) {
+    case AdCall::Supported:
+      return "supported";
+    case AdCall::UnitBanner:
+      return "unit:banner";
+    case AdCall::UnitInterstitial:
+      return "unit:interstitial";
+    case AdCall::Banner:
+      return "banner";
+    case AdCall::Load:
+      return "load";
+    case AdCall::Ready:
+      return "ready";
+    case AdCall::Show:
+      return "show";
+  }
+  return "";
+}
+
 bool RecordingAdService::supported() {
-  calls_.push_back("supported");
+  log_.push_back(AdCall::Supported);
   return true;
 }
 
 void RecordingAdService::setUnit(AdUnit unit) {
-  calls_.push_back(unit == AdUnit::Banner ? "unit:banner" : "unit:interstitial");
+  log_.push_back(unit == AdUnit::Banner ? AdCall::UnitBanner : AdCall::UnitInterstitial);
 }
 
 bool RecordingAdService::interstitialReady() {
-  calls_.push_back("ready");
+  log_.push_back(AdCall::Ready);
   return ready_;
+}
+
+const std::vector<std::string>& RecordingAdService::calls() const {
+  for (size_t i = names_.size(); i < log_.size(); ++i) names_.emplace_back(nameOf(log_[i]));
+  return names_;
 }
 
 void mostrarBanner(AdService& ads) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace roleta {
@@ -24,24 +25,47 @@ class AdService {
   virtual void loadInterstitial() = 0;
   virtual bool interstitialReady() = 0;
   virtual void showInterstitial() = 0;
+
+  // A full-screen advert over the game takes every press while it shows, and the Back key
+  // closes it; a service that never covers the game keeps these as they are.
+  virtual bool coversGame() const { return false; }
+  virtual void press(double /*x*/, double /*y*/) {}
+  virtual void close() {}
 };
 
-// Records every call in order, for tests and the script runner. Always reports the device as
-// supported; reports an interstitial ready only when told to.
+// One call to the advertising service, as the recording service keeps it.
+enum class AdCall : unsigned char {
+  Supported,
+  UnitBanner,
+  UnitInterstitial,
+  Banner,
+  Load,
+  Ready,
+  Show
+};
+// "supported", "unit:banner", "unit:interstitial", "banner", "load", "ready", "show".
+std::string_view nameOf(AdCall call);
+
+// Records every call in order, for tests and the script runner, a byte a call so that a long run
+// stays small. Always reports the device as supported; reports an interstitial ready only when
+// told to.
 class RecordingAdService : public AdService {
  public:
   bool supported() override;
   void setUnit(AdUnit unit) override;
-  void showBanner() override { calls_.push_back("banner"); }
-  void loadInterstitial() override { calls_.push_back("load"); }
+  void showBanner() override { log_.push_back(AdCall::Banner); }
+  void loadInterstitial() override { log_.push_back(AdCall::Load); }
   bool interstitialReady() override;
-  void showInterstitial() override { calls_.push_back("show"); }
+  void showInterstitial() override { log_.push_back(AdCall::Show); }
 
   void setReady(bool ready) { ready_ = ready; }
-  const std::vector<std::string>& calls() const { return calls_; }
+  const std::vector<AdCall>& log() const { return log_; }
+  // The calls by name; made on demand from the log.
+  const std::vector<std::string>& calls() const;
 
  private:
-  std::vector<std::string> calls_;
+  std::vector<AdCall> log_;
+  mutable std::vector<std::string> names_;
   bool ready_ = false;
 };
 

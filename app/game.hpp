@@ -1,10 +1,11 @@
 // Game builds the stage from the scene and wires every part of the game onto it. Parts find their
-// elements by path and bind their handlers by name; they meet only through those elements. A
-// missing element or a wrong frame count found while wiring is a SceneError, so a broken scene
-// stops start-up before anything runs.
+// elements by path (app/elements.hpp) and bind their handlers by name; they meet only through
+// those elements. A missing element or a wrong frame count found while wiring is a SceneError,
+// so a broken scene stops start-up before anything runs.
 //
 // Time, chance, storage, loading progress, adverts and the outside world are handed in, so a test
-// or a script drives the whole game exactly and repeatably.
+// or a script drives the whole game exactly and repeatably. Input comes in through press() and
+// pressKey(), which every shell and the script runner use alike.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <string_view>
 
 #include "app/ads.hpp"
+#include "app/keys.hpp"
 #include "app/random.hpp"
 #include "app/scene.hpp"
 #include "app/stage.hpp"
@@ -66,6 +68,13 @@ class Game {
   void start() { stage_.start(); }
   void tick() { stage_.tick(); }
 
+  // A press at stage coordinates: a full-screen advert takes it first, else the stage's taps.
+  void press(double x, double y);
+  // A key, as the parts' key bindings say. Back with nothing left to close, on the bare screen,
+  // asks for the orderly exit.
+  void pressKey(Key key);
+  KeyMap& keys() { return keys_; }
+
   // Asked for by the game's exit; the shell ends the app with this code after shutdown().
   void requestExit(int code) { exitCode_ = code; }
   std::optional<int> exitRequested() const { return exitCode_; }
@@ -78,11 +87,9 @@ class Game {
   const Scene& scene_;
   GameServices services_;
   Stage stage_;
+  KeyMap keys_;
   std::optional<int> exitCode_;
   std::vector<Action> shutdownSteps_;
 };
-
-// Elements of the spin sound and the screens that every part may reach.
-inline constexpr std::string_view kSpinSound = "som2";
 
 }  // namespace roleta

@@ -2,34 +2,19 @@
 
 #include <string>
 
+#include "app/elements.hpp"
+#include "app/facts.hpp"
 #include "app/game.hpp"
 
 namespace roleta {
 
-namespace {
-constexpr int kSlots = 10;
-
-// The custom wheel frame that brings slot k to the front.
-int slotFrame(int k) {
-  return k == 1 ? 1 : 12 - k;
-}
-
-void bindSlotRouting(FrameView& custom, FrameView& slot, int k) {
-  slot.bindTap("EditarLetras" + std::to_string(k),
-               [&custom, k] { custom.gotoAndStop(slotFrame(k)); });
-}
-}  // namespace
-
 void attachScreens(Game& game) {
   Stage& stage = game.stage();
-  FrameView& root = game.view("", 3);
-  FrameView& bar = game.view("bar_mc");
-  FrameView& percent = game.view("loader_txt");
-  FrameView& startButton = game.view("inicio");
-  FrameView& custom = game.view("roletaEdite");
-  std::vector<FrameView*> slots;
-  for (int k = 1; k <= kSlots; ++k)
-    slots.push_back(&game.view("roletaEdite/edite" + std::to_string(k)));
+  FrameView& root = game.view(el::kRoot, kScreens);
+  FrameView& bar = game.view(el::kLoadBar);
+  FrameView& percent = game.view(el::kLoadPercent);
+  FrameView& startButton = game.view(el::kStart);
+  FrameView& custom = game.view(el::kCustom);
 
   auto loading = [&game, &stage, &root, &bar, &percent] {
     const std::uint64_t total = game.content().total();
@@ -44,22 +29,25 @@ void attachScreens(Game& game) {
       stage.unregisterTick("loading");
     }
   };
-  root.onEnter(1, [&root, &stage, loading] {
+  root.onEnter(static_cast<int>(Screen::Preloader), [&root, &stage, loading] {
     root.hold();
     stage.registerTick("loading", loading);
   });
-  root.onEnter(2, [&game, &root, &startButton] {
+  root.onEnter(static_cast<int>(Screen::Start), [&game, &root, &startButton] {
     root.hold();
     startButton.bindTap("iniciar", [&game, &root] {
       root.nextFrame();
       mostrarBanner(game.ads());
     });
   });
-  root.onEnter(3, [&root, &custom, slots] {
+  // The custom wheel's slots are routed by the custom wheel itself (custom/custom_wheel.cpp).
+  root.onEnter(static_cast<int>(Screen::Main), [&root, &custom] {
     root.hold();
     custom.hold();
-    for (int k = 1; k <= kSlots; ++k) bindSlotRouting(custom, *slots[k - 1], k);
   });
+  game.keys().bind(
+      Key::Space, Layer::Screen,
+      [&root] { return root.frame() == static_cast<int>(Screen::Start); }, startButton);
 }
 
 }  // namespace roleta

@@ -99,7 +99,12 @@ void Stage::runTickHandlers() {
   for (size_t i = 0; i < n; ++i) {
     // A deque keeps references while handlers append to it.
     TickEntry& e = ticks_[i];
-    if (e.live) e.fn();
+    if (!e.live) continue;
+    if (e.runs == Runs::Once) {
+      e.live = false;
+      ticksDirty_ = true;
+    }
+    e.fn();
   }
   if (ticksDirty_) {
     std::erase_if(ticks_, [](const TickEntry& e) { return !e.live; });
@@ -117,9 +122,19 @@ RepeatingTimer* Stage::findTimer(std::string_view name) {
   return nullptr;
 }
 
-void Stage::registerTick(std::string_view name, Action fn) {
-  if (tickRegistered(name)) return;
-  ticks_.push_back({std::string(name), std::move(fn), true});
+TickHandle Stage::addTick(std::string_view name, Action fn, Runs runs) {
+  for (const TickEntry& e : ticks_)
+    if (e.live && e.name == name) return TickHandle(this, e.id);
+  ticks_.push_back({std::string(name), std::move(fn), true, runs, ++nextTickId_});
+  return TickHandle(this, nextTickId_);
+}
+
+TickHandle Stage::registerTick(std::string_view name, Action fn) {
+  return addTick(name, std::move(fn), Runs::EveryTick);
+}
+
+TickHandle Stage::nextTick(std::string_view name, Action fn) {
+  return addTick(name, std::move(fn), Runs::Once);
 }
 
 void Stage::unregisterTick(std::string_view name) {
@@ -128,6 +143,25 @@ void Stage::unregisterTick(std::string_view name) {
       e.live = false;
       ticksDirty_ = true;
     }
+}
+
+void Stage::cancelTick(std::uint64_t id) {
+  for (TickEntry& e : ticks_)
+    if (e.live && e.id == id) {
+      e.live = false;
+      ticksDirty_ = true;
+    }
+}
+
+void TickHandle::cancel() {
+  if (stage_ != nullptr) stage_->cancelTick(id_);
+}
+
+std::vector<std::string> Stage::tickNames() const {
+  std::vector<std::string> names;
+  for (const TickEntry& e : ticks_)
+    if (e.live) names.push_back(e.name);
+  return names;
 }
 
 bool Stage::tickRegistered(std::string_view name) const {

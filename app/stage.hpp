@@ -31,6 +31,20 @@ namespace roleta {
 
 class Stage;
 
+// A per-tick handler's registration: cancel() unregisters it, as unregisterTick does by name.
+// A default handle, or one whose handler is gone, cancels nothing.
+class TickHandle {
+ public:
+  TickHandle() = default;
+  void cancel();
+
+ private:
+  friend class Stage;
+  TickHandle(Stage* stage, std::uint64_t id) : stage_(stage), id_(id) {}
+  Stage* stage_ = nullptr;
+  std::uint64_t id_ = 0;
+};
+
 // A repeating timer with a period in milliseconds. It is first due one period after it is started
 // and then every period after its last due time, so a late timer keeps its place in the queue.
 class RepeatingTimer {
@@ -98,9 +112,16 @@ class Stage {
   RepeatingTimer& createTimer(std::string name, int periodMs, Action onTick);
   RepeatingTimer* findTimer(std::string_view name);
 
-  void registerTick(std::string_view name, Action fn);
+  // Per-tick handlers run in registration order; registering a name that is registered already
+  // has no effect (the handle then names the one in place).
+  TickHandle registerTick(std::string_view name, Action fn);
+  // A handler that runs once, on the next tick, and is then unregistered.
+  TickHandle nextTick(std::string_view name, Action fn);
   void unregisterTick(std::string_view name);
   bool tickRegistered(std::string_view name) const;
+  // Names of the registered handlers in the order they run, and the timers, for debugging.
+  std::vector<std::string> tickNames() const;
+  const std::deque<RepeatingTimer>& timers() const { return timers_; }
 
   // Called by FrameView.
   FrameView* entryOwner() const { return entryOwner_; }
@@ -109,11 +130,17 @@ class Stage {
   std::uint64_t nextSeq() { return ++seq_; }
 
  private:
+  friend class TickHandle;
+  enum class Runs { EveryTick, Once };
   struct TickEntry {
     std::string name;
     Action fn;
     bool live;
+    Runs runs;
+    std::uint64_t id;
   };
+  TickHandle addTick(std::string_view name, Action fn, Runs runs);
+  void cancelTick(std::uint64_t id);
   void runTimers();
   void advanceTree(FrameView& view);
   void runTickHandlers();
@@ -131,6 +158,7 @@ class Stage {
   std::vector<RepeatingTimer*> dueNow_;
   std::deque<TickEntry> ticks_;
   bool ticksDirty_ = false;
+  std::uint64_t nextTickId_ = 0;
   std::vector<FrameView*> lastPressChain_;
   FrameView* editing_ = nullptr;
 };

@@ -1,8 +1,11 @@
 #include "app/texts.hpp"
 
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "app/facts.hpp"
 
 namespace roleta {
 
@@ -14,10 +17,11 @@ struct DeckRule {
   const char* name;
   size_t count;
 };
-constexpr DeckRule kDecks[] = {
-    {"verdade", 50}, {"verdade2", 50}, {"conseq", 41}, {"conseq2", 41}, {"conhece", 50}};
-constexpr size_t kPages = 31;
-constexpr size_t kSlices = 12;
+constexpr DeckRule kDecks[] = {{"verdade", kTruthCards},
+                               {"verdade2", kTruthCards},
+                               {"conseq", kDareCards},
+                               {"conseq2", kDareCards},
+                               {"conhece", kKnowCards}};
 
 void checkList(const json& doc, const char* key, size_t count, const std::string& file,
                const std::string& what) {
@@ -62,7 +66,7 @@ GameTexts GameTexts::parse(std::string_view text, const std::string& file) {
               std::string("deck ") + d.name);
   const json& pages = t.doc_.value("pages", json::object());
   if (!pages.is_object()) throw TextsError(file + ": pages must be an object of page texts");
-  for (size_t p = 1; p <= kPages; ++p) {
+  for (int p = 1; p <= kPages; ++p) {
     auto it = pages.find(std::to_string(p));
     if (it == pages.end() || !it->is_string() || it->get<std::string>().empty())
       throw TextsError(file + ": pages: page " + std::to_string(p) + " is missing");
@@ -72,7 +76,7 @@ GameTexts GameTexts::parse(std::string_view text, const std::string& file) {
   t.language_ = t.doc_.value("language", "");
   // Pages are kept as a list too, so the scene reads them by frame like a deck.
   json list = json::array();
-  for (size_t p = 1; p <= kPages; ++p) list.push_back(pages[std::to_string(p)]);
+  for (int p = 1; p <= kPages; ++p) list.push_back(pages[std::to_string(p)]);
   t.doc_["pages"] = std::move(list);
   return t;
 }
@@ -95,8 +99,10 @@ const std::string& GameTexts::at(std::string_view ref, int frame) const {
       if (it == node->end()) return empty();
       node = &*it;
     } else if (node->is_array()) {
-      size_t i = std::stoul(step);
-      if (i >= node->size()) return empty();
+      size_t i = 0;
+      const auto [end, ec] = std::from_chars(step.data(), step.data() + step.size(), i);
+      if (ec != std::errc() || end != step.data() + step.size() || i >= node->size())
+        return empty();
       node = &(*node)[i];
     } else {
       return empty();

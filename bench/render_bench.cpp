@@ -27,7 +27,7 @@ class Screen {
                                          [](const std::string&) {});
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_ARGB8888);
     sdl_ = SDL_CreateSoftwareRenderer(surface_);
-    renderer_ = std::make_unique<Renderer>(sdl_, session_->texts(), fontFiles(), assetDir());
+    renderer_ = std::make_unique<Renderer>(sdl_, session_->texts(), fontFiles());
     session_->preloader().step(0);
     game().start();
     tick(2);

@@ -6,15 +6,9 @@
 namespace roleta {
 class Game;
 
-inline constexpr int kCustomSlots = 10;
-inline constexpr int kSlotPictures = 35;
-
 void attachCustomWheel(Game& game);
 // The slot's text field, edit button and saved text.
 void attachSlotText(Game& game, int slot);
 // The slot's picture, its picker panel of 35 choices and the saved choice.
 void attachSlotPicture(Game& game, int slot);
-
-// The frame of a slot's picture that choice n (1 to 35) shows.
-int pictureFrameOf(int choice);
 }  // namespace roleta

@@ -1,12 +1,15 @@
 // A slot's picture: one of 35 choices made in the slot's picker panel, kept in the store
-// "nem1_{k}" as "highScore1_{k}" (0: none yet). The picture is not set once: on every tick 35
-// checks compare the kept choice with their own number and the matching one sets the picture.
-// A choice is written to disk the moment it is made, since a phone usually ends a game by
-// killing it.
+// "nem1_{k}" as "highScore1_{k}" (0: none yet). The picture is not set once: on every tick the
+// kept choice is compared with the 35 choice numbers and the matching one sets the picture. The
+// 35 comparisons are one handler, escolha1_{k}, in the place the panel gives them; at most one
+// of them can match, so one look-up does the work of all. A choice is written to disk the moment
+// it is made, since a phone usually ends a game by killing it.
 #include <array>
 #include <memory>
 #include <string>
 
+#include "app/elements.hpp"
+#include "app/facts.hpp"
 #include "app/game.hpp"
 #include "custom/custom.hpp"
 
@@ -14,26 +17,21 @@ namespace roleta {
 
 namespace {
 
-// Choice n shows frame kPictureFrame[n - 1] of the slot's picture: a one-to-one map onto 2..36.
-constexpr std::array<int, kSlotPictures> kPictureFrame{
-    23, 26, 20, 27, 21, 31, 22, 18, 8,  28, 10, 19, 24, 36, 12, 35, 16, 9,
-    30, 33, 15, 29, 7,  11, 13, 6,  17, 3,  14, 34, 5,  32, 25, 2,  4};
-
 struct SlotPicture {
   SlotPicture(Game& g, int slot)
       : game(g),
         k(std::to_string(slot)),
-        key("highScore1_" + k),
-        panel(g.view("roletaEdite/bnt1_" + k)),
-        picture(g.view("roletaEdite/edite" + k + "/fts" + k, 36)),
-        backdrop(g.view("roletaEdite/imgFts")),
-        number(g.view("roletaEdite/bnt1_" + k + "/txthighScore1_" + k)) {
-    for (int n = 1; n <= kSlotPictures; ++n)
-      choices[n - 1] = &g.view("roletaEdite/bnt1_" + k + "/bnt" + std::to_string(n) + "s1_" + k);
+        storeName(el::pictureStore(slot)),
+        key(el::pictureKey(slot)),
+        panel(g.view(el::picker(slot))),
+        picture(g.view(el::slotPicture(slot), kSlotPictureFrames)),
+        backdrop(g.view(el::kPickerBackdrop)),
+        number(g.view(el::pickerNumber(slot))) {
+    for (int n = 1; n <= kSlotPictures; ++n) choices[n - 1] = &g.view(el::pickerChoice(slot, n));
   }
 
   LocalStore& store() {
-    if (opened == nullptr) opened = &game.stores().open("nem1_" + k);
+    if (opened == nullptr) opened = &game.stores().open(storeName);
     return *opened;
   }
 
@@ -54,6 +52,7 @@ struct SlotPicture {
 
   Game& game;
   std::string k;
+  std::string storeName;
   std::string key;
   FrameView& panel;
   FrameView& picture;
@@ -67,20 +66,13 @@ struct SlotPicture {
 
 }  // namespace
 
-int pictureFrameOf(int choice) {
-  return kPictureFrame[static_cast<size_t>(choice - 1)];
-}
-
 void attachSlotPicture(Game& game, int slot) {
   auto s = std::make_shared<SlotPicture>(game, slot);
   Stage& stage = game.stage();
   const std::string& k = s->k;
   s->panel.onEnter(1, [s, &stage, k] {
     s->picture.bindTap("TORNAvisivel1_" + k, [s, &stage, k] {
-      stage.registerTick("visivel1_" + k, [s, &stage, k] {
-        s->setButtonsShown(true);
-        stage.unregisterTick("visivel1_" + k);
-      });
+      stage.nextTick("visivel1_" + k, [s] { s->setButtonsShown(true); });
     });
     stage.registerTick("GravarFoto1_" + k, [s] {
       if (s->store().get(s->key) == nullptr) s->store().set(s->key, 0);
@@ -91,17 +83,13 @@ void attachSlotPicture(Game& game, int slot) {
         s->store().write();
         s->backdrop.hide();
         s->number.setText(std::to_string(n));
-        stage.registerTick("invisivel1_" + k, [s, &stage, k] {
-          s->setButtonsShown(false);
-          stage.unregisterTick("invisivel1_" + k);
-        });
+        stage.nextTick("invisivel1_" + k, [s] { s->setButtonsShown(false); });
       });
     }
-    for (int n = 1; n <= kSlotPictures; ++n) {
-      stage.registerTick("esco" + std::to_string(n) + "lha1_" + k, [s, n] {
-        if (s->choice() == n) s->picture.gotoAndStop(pictureFrameOf(n));
-      });
-    }
+    stage.registerTick("escolha1_" + k, [s] {
+      const int n = s->choice();
+      if (n >= 1 && n <= kSlotPictures) s->picture.gotoAndStop(pictureFrameOf(n));
+    });
   });
 }
 

@@ -5,7 +5,10 @@
 // what it shows; so does an orderly shutdown while editing.
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/elements.hpp"
+#include "app/facts.hpp"
 #include "app/game.hpp"
 #include "custom/custom.hpp"
 
@@ -17,20 +20,20 @@ struct SlotText {
   SlotText(Game& g, int slot)
       : game(g),
         k(std::to_string(slot)),
-        slotView(g.view("roletaEdite/edite" + k)),
-        field(g.view("roletaEdite/edite" + k + "/txtusuario1_" + k)),
-        editButton(g.view("roletaEdite/edite" + k + "/ed1_" + k)),
-        picture(g.view("roletaEdite/edite" + k + "/fts" + k)),
-        panel(g.view("roletaEdite/bnt1_" + k)),
-        backdrop(g.view("roletaEdite/imgFts")),
-        key("usuario1_" + k) {
+        slotView(g.view(el::slot(slot))),
+        field(g.view(el::slotText(slot))),
+        editButton(g.view(el::slotEdit(slot))),
+        picture(g.view(el::slotPicture(slot))),
+        panel(g.view(el::picker(slot))),
+        backdrop(g.view(el::kPickerBackdrop)),
+        storeName(el::textStore(slot)),
+        key(el::textKey(slot)) {
     for (int j = 1; j <= kCustomSlots; ++j)
-      if (std::to_string(j) != k)
-        otherPanels.push_back(&g.view("roletaEdite/bnt1_" + std::to_string(j)));
+      if (j != slot) otherPanels.push_back(&g.view(el::picker(j)));
   }
 
   LocalStore& store() {
-    if (opened == nullptr) opened = &game.stores().open("dax1_" + k);
+    if (opened == nullptr) opened = &game.stores().open(storeName);
     return *opened;
   }
 
@@ -67,6 +70,7 @@ struct SlotText {
   FrameView& panel;
   FrameView& backdrop;
   std::vector<FrameView*> otherPanels;
+  std::string storeName;
   std::string key;
   LocalStore* opened = nullptr;
   bool editing = false;
@@ -79,12 +83,11 @@ void attachSlotText(Game& game, int slot) {
   Stage& stage = game.stage();
   const std::string& k = s->k;
   s->slotView.onEnter(1, [s, &stage, k] {
-    stage.registerTick("ativa01_" + k, [s, &stage, k] {
+    stage.nextTick("ativa01_" + k, [s, &stage, k] {
       stage.registerTick("GravarTexto1_" + k, [s] { s->copyIntoField(); });
       s->field.bindLeave("SalveTexto1_" + k, [s] { s->save(); });
       s->field.bindTap("apaga1_" + k, [s] { s->startEditing(); });
       s->editButton.bindTap("ap1g1_" + k, [s] { s->startEditing(); });
-      stage.unregisterTick("ativa01_" + k);
     });
     s->picture.bindTap("img1_" + k, [s] { s->openPicker(); });
   });

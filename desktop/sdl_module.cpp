@@ -3,12 +3,12 @@
 #include <SDL.h>
 
 #include "build_settings.hpp"
-#include "platform/display.hpp"
-#include "draw/house_ads.hpp"
-#include "platform/paths.hpp"
-#include "draw/renderer.hpp"
-#include "platform/session.hpp"
 #include "desktop/window.hpp"
+#include "draw/house_ads.hpp"
+#include "draw/renderer.hpp"
+#include "platform/display.hpp"
+#include "platform/paths.hpp"
+#include "platform/session.hpp"
 
 namespace roleta {
 
@@ -17,7 +17,7 @@ namespace {
 class WindowDisplay : public Display {
  public:
   explicit WindowDisplay(Session& session) : window_(session) {}
-  void present(bool spinSoundOn) override { window_.present(spinSoundOn); }
+  void present() override { window_.present(); }
   bool screenshot(const std::string& file) override { return window_.screenshot(file); }
   int play() override { return window_.play(); }
 
@@ -34,15 +34,14 @@ class OffscreenDisplay : public Display {
                                               static_cast<int>(scene.height), 32,
                                               SDL_PIXELFORMAT_ARGB8888);
     if (surface_ != nullptr) sdl_ = SDL_CreateSoftwareRenderer(surface_);
-    if (sdl_ != nullptr)
-      renderer_ = std::make_unique<Renderer>(sdl_, session.texts(), fontFiles(), assetDir());
+    if (sdl_ != nullptr) renderer_ = std::make_unique<Renderer>(sdl_, session.texts(), fontFiles());
   }
   ~OffscreenDisplay() override {
     renderer_.reset();
     if (sdl_ != nullptr) SDL_DestroyRenderer(sdl_);
     if (surface_ != nullptr) SDL_FreeSurface(surface_);
   }
-  void present(bool) override {}
+  void present() override {}
   bool screenshot(const std::string& file) override {
     if (renderer_ == nullptr) return false;
     renderer_->draw(session_.game().stage());

@@ -1,8 +1,9 @@
 #include "desktop/window.hpp"
 
 #include <algorithm>
-#include <iostream>
+#include <array>
 #include <stdexcept>
+#include <utility>
 
 #include "draw/house_ads.hpp"
 
@@ -12,6 +13,18 @@ namespace {
 
 constexpr int kMaxCatchUpTicks = 4;
 constexpr std::uint64_t kPreloadBytesPerFrame = 4u << 20;
+
+// The keys the game knows, by the SDL keys that press them.
+constexpr std::array<std::pair<SDL_Keycode, Key>, 8> kKeys{{
+    {SDLK_ESCAPE, Key::Back},
+    {SDLK_AC_BACK, Key::Back},
+    {SDLK_SPACE, Key::Space},
+    {SDLK_LEFT, Key::Arrow},
+    {SDLK_RIGHT, Key::Arrow},
+    {SDLK_RETURN, Key::Return},
+    {SDLK_KP_ENTER, Key::Return},
+    {SDLK_BACKSPACE, Key::Backspace},
+}};
 
 // The largest window of the stage's shape that fits the screen.
 void windowSize(const Scene& scene, int& w, int& h) {
@@ -42,7 +55,7 @@ GameWindow::GameWindow(Session& session) : session_(session) {
     SDL_DestroyWindow(window_);
     throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
   }
-  renderer_ = std::make_unique<Renderer>(sdl_, session.texts(), fontFiles(), assetDir());
+  renderer_ = std::make_unique<Renderer>(sdl_, session.texts(), fontFiles());
   houseAds_ = dynamic_cast<HouseAdService*>(&session.ads());
   sound_ = std::make_unique<SpinSound>(assetDir() + "/sounds/spin.wav");
   SDL_StopTextInput();
@@ -57,15 +70,38 @@ GameWindow::~GameWindow() {
   if (window_ != nullptr) SDL_DestroyWindow(window_);
 }
 
-void GameWindow::present(bool spinSoundOn) {
+int GameWindow::play() {
+  Game& game = session_.game();
+  const std::uint64_t freq = SDL_GetPerformanceFrequency();
+  const std::uint64_t step = freq / static_cast<std::uint64_t>(game.stage().ticksPerSecond());
+  std::uint64_t last = SDL_GetPerformanceCounter();
+  std::uint64_t behind = step;  // the first frame ticks at once
+  for (;;) {
+    if (pumpEvents() == Events::Close) game.requestExit(0);
+    if (!session_.preloader().done()) session_.preloader().step(kPreloadBytesPerFrame);
+    const std::uint64_t now = SDL_GetPerformanceCounter();
+    behind += now - last;
+    last = now;
+    int ticks = 0;
+    while (behind >= step && ticks < kMaxCatchUpTicks && !game.exitRequested()) {
+      game.tick();
+      behind -= step;
+      ++ticks;
+    }
+    // A stall never makes the wheel race: what could not be caught up is dropped.
+    if (ticks == kMaxCatchUpTicks) behind = 0;
+    if (auto code = game.exitRequested()) {
+      game.shutdown();
+      return *code;
+    }
+    show();
+  }
+}
+
+void GameWindow::present() {
   // Between script commands real input reaches the game as in play; closing asks for the exit.
-  SDL_Event e;
-  while (SDL_PollEvent(&e))
-    if (!handle(e)) session_.game().requestExit(0);
-  syncTextInput();
-  sound_->update(spinSoundOn);
-  draw();
-  SDL_RenderPresent(sdl_);
+  if (pumpEvents() == Events::Close) session_.game().requestExit(0);
+  show();
 }
 
 bool GameWindow::screenshot(const std::string& file) {
@@ -73,44 +109,37 @@ bool GameWindow::screenshot(const std::string& file) {
   return writeScreenshot(sdl_, file);
 }
 
-void GameWindow::pointerDown(int px, int py) {
-  double x = 0, y = 0;
-  if (!renderer_->toStage(px, py, x, y)) return;
-  // A full-screen house advert takes the press before the game sees it.
-  if (houseAds_ != nullptr && houseAds_->press(x, y)) return;
-  session_.game().stage().press(x, y);
+GameWindow::Events GameWindow::pumpEvents() {
+  Events outcome = Events::GoOn;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) handle(e, outcome);
+  syncTextInput();
+  return outcome;
 }
 
-// The button a player would tap to spin or stop: the custom wheel's when it is open, else the
-// current mode's spin button unless that mode's wheel is already turning freely.
-std::string GameWindow::spinOrStopButton() {
-  Stage& stage = session_.game().stage();
-  FrameView* custom = stage.find("roletaEdite");
-  if (custom != nullptr && custom->visibleInTree())
-    return custom->running() ? "roletaEdite/pauseEdite" : "roletaEdite/playEdite";
-  const bool modeTwo = stage.find("setas01")->frame() == 2;
-  RepeatingTimer* freeSpin = stage.findTimer(modeTwo ? "rol2_1" : "rol1_1");
-  const std::string play = modeTwo ? "roleta1/bnt_play2" : "roleta1/bnt_play";
-  if (stage.find(play)->visibleInTree() && (freeSpin == nullptr || !freeSpin->running()))
-    return play;
-  return modeTwo ? "roleta1/bnt_pause2" : "roleta1/bnt_pause";
+void GameWindow::show() {
+  sound_->update(session_.spinSoundOn());
+  draw();
+  SDL_RenderPresent(sdl_);
 }
 
-// A key sends the tap a finger would: at the button's centre, so whatever lies on top gets it.
-void GameWindow::tapView(const std::string& path) {
-  Stage& stage = session_.game().stage();
-  FrameView* v = stage.find(path);
-  if (v == nullptr || stage.root().frame() != 3) return;
+void GameWindow::draw() {
+  renderer_->draw(session_.game().stage());
+  if (houseAds_ != nullptr)
+    houseAds_->draw(sdl_, letterboxOf(sdl_, session_.game().stage().scene()));
+}
+
+void GameWindow::pointerDown(double px, double py) {
   double x = 0, y = 0;
-  stage.centreOf(*v, x, y);
-  if (houseAds_ != nullptr && houseAds_->press(x, y)) return;
-  stage.press(x, y);
+  if (letterboxOf(sdl_, session_.game().stage().scene()).toStage(px, py, x, y))
+    session_.game().press(x, y);
 }
 
 // Text input follows editing; the input rectangle is the field's, so a phone's keyboard
 // leaves it in view.
 void GameWindow::syncTextInput() {
-  FrameView* field = session_.game().stage().editing();
+  Stage& stage = session_.game().stage();
+  FrameView* field = stage.editing();
   // A press on another field moves editing there straight away, so the field is followed too.
   if (field == textInputFor_) return;
   textInputFor_ = field;
@@ -118,17 +147,18 @@ void GameWindow::syncTextInput() {
     SDL_StopTextInput();
     return;
   }
-  double x = 0, y = 0;
-  session_.game().stage().centreOf(*field, x, y);
+  double x = 0, y = 0, px = 0, py = 0;
+  stage.centreOf(*field, x, y);
+  const Letterbox box = letterboxOf(sdl_, stage.scene());
+  box.toOutput(x, y, px, py);
+  // The rectangle is in window units, which a high-DPI output divides into more pixels.
   int ww = 1, wh = 1, ow = 1, oh = 1;
   SDL_GetWindowSize(window_, &ww, &wh);
   SDL_GetRendererOutputSize(sdl_, &ow, &oh);
-  const Scene& scene = session_.game().stage().scene();
-  const double scale = std::min(ow / scene.width, oh / scene.height) * ww / std::max(1, ow);
-  const double left = (ww - scene.width * scale) / 2, top = (wh - scene.height * scale) / 2;
-  const int half = static_cast<int>(80 * scale);
-  SDL_Rect rect{static_cast<int>(left + x * scale) - half,
-                static_cast<int>(top + y * scale) - half / 2, 2 * half, half};
+  const double toWindow = static_cast<double>(ww) / std::max(1, ow);
+  const int half = static_cast<int>(80 * box.scale * toWindow);
+  SDL_Rect rect{static_cast<int>(px * toWindow) - half, static_cast<int>(py * toWindow) - half / 2,
+                2 * half, half};
   SDL_SetTextInputRect(&rect);
   SDL_StartTextInput();
 }
@@ -142,111 +172,46 @@ int GameWindow::watchApp(void* self, SDL_Event* e) {
   return 1;
 }
 
-void GameWindow::draw() {
-  renderer_->draw(session_.game().stage());
-  if (houseAds_ == nullptr) return;
-  int ow = 1, oh = 1;
-  SDL_GetRendererOutputSize(sdl_, &ow, &oh);
-  const Scene& scene = session_.game().stage().scene();
-  const double scale = std::min(ow / scene.width, oh / scene.height);
-  const int w = static_cast<int>(scene.width * scale), h = static_cast<int>(scene.height * scale);
-  houseAds_->draw(sdl_, SDL_Rect{(ow - w) / 2, (oh - h) / 2, w, h});
-}
-
-bool GameWindow::handle(const SDL_Event& e) {
-  Stage& stage = session_.game().stage();
+void GameWindow::handle(const SDL_Event& e, Events& outcome) {
+  Game& game = session_.game();
   int ww = 1, wh = 1, ow = 1, oh = 1;
   SDL_GetWindowSize(window_, &ww, &wh);
   SDL_GetRendererOutputSize(sdl_, &ow, &oh);
   switch (e.type) {
     case SDL_QUIT:
-      return false;
+      outcome = Events::Close;
+      break;
     case SDL_MOUSEBUTTONDOWN:
       // A touch already arrives as a finger event; its mouse copy is not a second tap.
       if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-        pointerDown(e.button.x * ow / std::max(1, ww), e.button.y * oh / std::max(1, wh));
-      return true;
+        pointerDown(e.button.x * static_cast<double>(ow) / std::max(1, ww),
+                    e.button.y * static_cast<double>(oh) / std::max(1, wh));
+      break;
     case SDL_FINGERDOWN:
-      pointerDown(static_cast<int>(e.tfinger.x * static_cast<float>(ow)),
-                  static_cast<int>(e.tfinger.y * static_cast<float>(oh)));
-      return true;
+      pointerDown(e.tfinger.x * static_cast<double>(ow), e.tfinger.y * static_cast<double>(oh));
+      break;
     case SDL_TEXTINPUT:
-      stage.typeText(e.text.text);
-      return true;
-    case SDL_KEYDOWN:
-      switch (e.key.keysym.sym) {
-        case SDLK_ESCAPE:
-          return false;
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-          stage.endEditing();
-          break;
-        case SDLK_BACKSPACE:
-          stage.backspace();
-          break;
-        // A held key repeats; only its first press is a tap, else holding space would spin
-        // and stop over and over.
-        case SDLK_SPACE:
-          if (stage.editing() == nullptr && e.key.repeat == 0) tapView(spinOrStopButton());
-          break;
-        case SDLK_LEFT:
-        case SDLK_RIGHT:
-          if (stage.editing() == nullptr && e.key.repeat == 0 &&
-              stage.find("setas01")->visibleInTree())
-            tapView("setas01/prox");
-          break;
-        default:
-          break;
-      }
-      return true;
+      game.stage().typeText(e.text.text);
+      break;
+    case SDL_KEYDOWN: {
+      // A held key repeats; only its first press counts, else holding space would spin and
+      // stop over and over. Backspace alone repeats, as in any text field.
+      const SDL_Keycode sym = e.key.keysym.sym;
+      for (const auto& [code, key] : kKeys)
+        if (code == sym && (e.key.repeat == 0 || key == Key::Backspace)) game.pressKey(key);
+      break;
+    }
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && stage.editing() != nullptr)
-        stage.endEditing();
-      return true;
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && game.stage().editing() != nullptr)
+        game.stage().endEditing();
+      break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
       // The textures went with the device: every look is painted again.
       renderer_->forget();
-      return true;
+      break;
     default:
-      return true;
-  }
-}
-
-int GameWindow::play() {
-  Game& game = session_.game();
-  const std::uint64_t freq = SDL_GetPerformanceFrequency();
-  const std::uint64_t step = freq / static_cast<std::uint64_t>(game.stage().ticksPerSecond());
-  std::uint64_t last = SDL_GetPerformanceCounter();
-  std::uint64_t behind = step;  // the first frame ticks at once
-  for (;;) {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      if (!handle(e)) {
-        game.shutdown();
-        return 0;
-      }
-    }
-    syncTextInput();
-    if (!session_.preloader().done()) session_.preloader().step(kPreloadBytesPerFrame);
-    const std::uint64_t now = SDL_GetPerformanceCounter();
-    behind += now - last;
-    last = now;
-    int ticks = 0;
-    while (behind >= step && ticks < kMaxCatchUpTicks) {
-      game.tick();
-      behind -= step;
-      ++ticks;
-      if (auto code = game.exitRequested()) {
-        game.shutdown();
-        return *code;
-      }
-    }
-    // A stall never makes the wheel race: what could not be caught up is dropped.
-    if (ticks == kMaxCatchUpTicks) behind = 0;
-    sound_->update(session_.spinSoundOn());
-    draw();
-    SDL_RenderPresent(sdl_);
+      break;
   }
 }
 

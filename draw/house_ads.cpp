@@ -8,10 +8,11 @@ constexpr double kBannerW = 640, kBannerH = 100;
 // The interstitial's close button, in stage coordinates.
 constexpr SDL_FRect kClose{600, 40, 90, 90};
 
-SDL_Rect scaled(const SDL_Rect& stage, double x, double y, double w, double h) {
-  const double s = stage.w / kStageW;
-  return {stage.x + static_cast<int>(x * s), stage.y + static_cast<int>(y * s),
-          static_cast<int>(w * s), static_cast<int>(h * s)};
+SDL_Rect scaled(const Letterbox& box, double x, double y, double w, double h) {
+  double px = 0, py = 0;
+  box.toOutput(x, y, px, py);
+  return {static_cast<int>(px), static_cast<int>(py), static_cast<int>(w * box.scale),
+          static_cast<int>(h * box.scale)};
 }
 }  // namespace
 
@@ -38,11 +39,9 @@ void HouseAdService::showInterstitial() {
   loadedAt_ = 0;  // shown once; the next one loads afresh
 }
 
-bool HouseAdService::press(double x, double y) {
-  if (!showing_) return false;
+void HouseAdService::press(double x, double y) {
   if (x >= kClose.x && x < kClose.x + kClose.w && y >= kClose.y && y < kClose.y + kClose.h)
     showing_ = false;
-  return true;  // a full-screen advert takes every press while it shows
 }
 
 void HouseAdService::text(SDL_Renderer* sdl, const std::string& t, int size, SDL_Color c,
@@ -73,11 +72,12 @@ void HouseAdService::text(SDL_Renderer* sdl, const std::string& t, int size, SDL
   SDL_RenderCopy(sdl, it->second, nullptr, &at);
 }
 
-void HouseAdService::draw(SDL_Renderer* sdl, const SDL_Rect& stage) {
-  const double s = stage.w / kStageW;
+void HouseAdService::draw(SDL_Renderer* sdl, const Letterbox& box) {
+  const double s = box.scale;
+  const SDL_Rect stage = scaled(box, 0, 0, kStageW, kStageH);
   if (banner_ && !showing_) {
     const SDL_Rect strip =
-        scaled(stage, (kStageW - kBannerW) / 2, kStageH - kBannerH, kBannerW, kBannerH);
+        scaled(box, (kStageW - kBannerW) / 2, kStageH - kBannerH, kBannerW, kBannerH);
     SDL_SetRenderDrawColor(sdl, 255, 246, 224, 255);
     SDL_RenderFillRect(sdl, &strip);
     text(sdl, "Roleta · gire, ria e desafie a galera!", static_cast<int>(30 * s), {43, 22, 64, 255},
@@ -87,8 +87,8 @@ void HouseAdService::draw(SDL_Renderer* sdl, const SDL_Rect& stage) {
     SDL_SetRenderDrawColor(sdl, 28, 11, 58, 250);
     SDL_RenderFillRect(sdl, &stage);
     text(sdl, "Roleta\nChame a galera e gire a roleta!", static_cast<int>(56 * s),
-         {255, 210, 63, 255}, scaled(stage, 40, 400, 640, 400));
-    const SDL_Rect close = scaled(stage, kClose.x, kClose.y, kClose.w, kClose.h);
+         {255, 210, 63, 255}, scaled(box, 40, 400, 640, 400));
+    const SDL_Rect close = scaled(box, kClose.x, kClose.y, kClose.w, kClose.h);
     SDL_SetRenderDrawColor(sdl, 255, 255, 255, 255);
     SDL_RenderFillRect(sdl, &close);
     text(sdl, "X", static_cast<int>(48 * s), {28, 11, 58, 255}, close);

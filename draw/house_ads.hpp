@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/ads.hpp"
+#include "platform/letterbox.hpp"
 
 namespace roleta {
 
@@ -27,12 +28,13 @@ class HouseAdService : public AdService {
   bool interstitialReady() override;
   void showInterstitial() override;
 
-  // Draws the banner and the interstitial over the game; stage is the letterboxed stage's
-  // rectangle in output pixels.
-  void draw(SDL_Renderer* sdl, const SDL_Rect& stage);
-  // A press in stage coordinates; true when the advert took it.
-  bool press(double x, double y);
-  bool showing() const { return showing_; }
+  // A full-screen advert takes every press while it shows; its close button, or Back, ends it.
+  bool coversGame() const override { return showing_; }
+  void press(double x, double y) override;
+  void close() override { showing_ = false; }
+
+  // Draws the banner and the interstitial over the game, where the letterbox puts the stage.
+  void draw(SDL_Renderer* sdl, const Letterbox& box);
 
  private:
   static std::uint64_t nowMs() { return SDL_GetTicks64(); }

@@ -1,7 +1,5 @@
 #include "draw/look.hpp"
 
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <cctype>
 #include <numeric>
@@ -257,8 +255,6 @@ class Painter {
       p = cleaned(p);
       if (p.size() < 3) return std::nullopt;
       shape(it, j, t, p, [&](double d) { return offset(p, d * t.scale()); });
-    } else if (j.contains("image")) {
-      image(it, j, t);
     } else if (auto s = j.find("text"); s != j.end() && s->is_string()) {
       text(it, j, t, s->get<std::string>());
     } else if (auto r = j.find("textRef"); r != j.end() && r->is_string()) {
@@ -389,36 +385,6 @@ class Painter {
     op.spread = spread;
     op.blur = blur;
     it.growPicture(s.get(), m, spread + blur * 1.5 + 2);
-    it.ops.push_back(std::move(op));
-  }
-
-  void image(Item& it, const json& j, const Affine& t) {
-    double box[4];
-    const std::string path = word(j, "image", "");
-    if (path.empty() || !numbers(j, "box", box, 4) || box[2] <= 0 || box[3] <= 0) return;
-    // Pictures are rasterised at the size they are shown, so vector art stays sharp.
-    const int pw = std::clamp(static_cast<int>(std::lround(box[2] * t.scale())), 1, 4096);
-    const int ph = std::clamp(static_cast<int>(std::lround(box[3] * t.scale())), 1, 4096);
-    const std::string file = c_.assetDir + "/" + path;
-    SDL_Surface* raw = nullptr;
-    if (file.size() >= 4 && file.compare(file.size() - 4, 4, ".svg") == 0) {
-      if (SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb")) {
-        raw = IMG_LoadSizedSVG_RW(rw, pw, ph);
-        SDL_RWclose(rw);
-      }
-    } else {
-      raw = IMG_Load(file.c_str());
-    }
-    if (!raw) return;
-    Surface surface(raw, SurfaceFree{});
-    Op op;
-    op.kind = Op::Kind::Picture;
-    op.surface = surface;
-    op.m = t * Affine::translate(box[0], box[1]) *
-           Affine::scaling(box[2] / surface->w, box[3] / surface->h);
-    if (t.upright() && surface->w == pw && surface->h == ph)
-      op.m = Affine::translate(std::round(op.m.tx), std::round(op.m.ty));
-    it.growPicture(surface.get(), op.m, 1);
     it.ops.push_back(std::move(op));
   }
 

@@ -19,7 +19,6 @@ class TextFonts;
 struct LookContext {
   const GameTexts& texts;
   TextFonts& fonts;
-  const std::string& assetDir;
   double scale;  // stage units to output pixels
   double limit;  // pieces are cut to this many output pixels either side of the view's origin
   // When set, pieces are cut to this area of the view's output pixels: the part of the stage

@@ -104,7 +104,6 @@ struct Renderer::Impl {
 
   SDL_Renderer* sdl;
   const GameTexts& texts;
-  std::string assetDir;
   TtfInit ttf;
   TextFonts fonts;
   bool software = false;
@@ -117,16 +116,9 @@ struct Renderer::Impl {
   size_t turnedBytes = 0;  // held by every look's turned copies
   std::vector<std::uint32_t> scratch;
 
-  Impl(SDL_Renderer* r, const GameTexts& t, const FontFiles& f, std::string dir)
-      : sdl(r), texts(t), assetDir(std::move(dir)), fonts(f) {
+  Impl(SDL_Renderer* r, const GameTexts& t, const FontFiles& f) : sdl(r), texts(t), fonts(f) {
     SDL_RendererInfo info;
     software = SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-  }
-
-  void letterbox(int ow, int oh, double& s, double& ox, double& oy) const {
-    s = std::min(ow / stageW, oh / stageH);
-    ox = (ow - stageW * s) / 2;
-    oy = (oh - stageH * s) / 2;
   }
 
   Texture upload(const Canvas& c) {
@@ -166,11 +158,7 @@ struct Renderer::Impl {
     PixelRect visible;
     if (d.upright())
       visible = boundsOf(d.inverse() * Affine::translate(clip.x, clip.y), clip.w, clip.h);
-    const LookContext context{texts,
-                              fonts,
-                              assetDir,
-                              scale,
-                              2 * (stageW + stageH) * scale,
+    const LookContext context{texts, fonts, scale, 2 * (stageW + stageH) * scale,
                               d.upright() ? &visible : nullptr};
     const std::string field = !view.isTextField() ? std::string()
                               : look.caret        ? view.text() + "|"
@@ -366,30 +354,24 @@ struct Renderer::Impl {
     editing = stage.editing();
     int ow = 0, oh = 0;
     if (SDL_GetRendererOutputSize(sdl, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return;
-    if (stage.scene().width > 0 && stage.scene().height > 0) {
-      stageW = stage.scene().width;
-      stageH = stage.scene().height;
-    }
-    double ox = 0, oy = 0;
-    letterbox(ow, oh, scale, ox, oy);
-    // Whole pixels for the stage's corner, so unturned pieces land on whole pixels too.
-    ox = std::floor(ox);
-    oy = std::floor(oy);
+    const Letterbox box = letterboxOf(sdl, stage.scene());
+    stageW = box.stageW;
+    stageH = box.stageH;
+    scale = box.scale;
     SDL_RenderSetClipRect(sdl, nullptr);
     SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(sdl, kBars.r, kBars.g, kBars.b, kBars.a);
     SDL_RenderClear(sdl);
-    clip = {static_cast<int>(ox), static_cast<int>(oy), static_cast<int>(std::ceil(stageW * scale)),
-            static_cast<int>(std::ceil(stageH * scale))};
+    clip = {static_cast<int>(box.left), static_cast<int>(box.top), box.outputW(), box.outputH()};
     SDL_RenderSetClipRect(sdl, &clip);
-    drawView(stage.root(), Affine::translate(ox, oy) * Affine::scaling(scale, scale));
+    drawView(stage.root(), Affine::translate(box.left, box.top) * Affine::scaling(scale, scale));
     SDL_RenderSetClipRect(sdl, nullptr);
     if (frame % 30 == 0) sweep();
   }
 };
 
-Renderer::Renderer(SDL_Renderer* sdl, const GameTexts& texts, FontFiles fonts, std::string assetDir)
-    : impl_(std::make_unique<Impl>(sdl, texts, fonts, std::move(assetDir))) {
+Renderer::Renderer(SDL_Renderer* sdl, const GameTexts& texts, FontFiles fonts)
+    : impl_(std::make_unique<Impl>(sdl, texts, fonts)) {
   IMG_Init(IMG_INIT_PNG);
 }
 
@@ -404,30 +386,11 @@ void Renderer::forget() {
   impl_->turnedBytes = 0;
 }
 
-bool Renderer::toStage(int px, int py, double& sx, double& sy) const {
-  return toStage(static_cast<double>(px), static_cast<double>(py), sx, sy);
-}
-
-bool Renderer::toStage(double px, double py, double& sx, double& sy) const {
+Letterbox letterboxOf(SDL_Renderer* sdl, const Scene& scene) {
   int ow = 0, oh = 0;
-  if (SDL_GetRendererOutputSize(impl_->sdl, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return false;
-  double s = 1, ox = 0, oy = 0;
-  impl_->letterbox(ow, oh, s, ox, oy);
-  ox = std::floor(ox);
-  oy = std::floor(oy);
-  sx = (px - ox) / s;
-  sy = (py - oy) / s;
-  return sx >= 0 && sy >= 0 && sx < impl_->stageW && sy < impl_->stageH;
-}
-
-bool Renderer::toOutput(double sx, double sy, double& px, double& py) const {
-  int ow = 0, oh = 0;
-  if (SDL_GetRendererOutputSize(impl_->sdl, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return false;
-  double s = 1, ox = 0, oy = 0;
-  impl_->letterbox(ow, oh, s, ox, oy);
-  px = std::floor(ox) + sx * s;
-  py = std::floor(oy) + sy * s;
-  return true;
+  if (SDL_GetRendererOutputSize(sdl, &ow, &oh) != 0 || ow <= 0 || oh <= 0) ow = oh = 1;
+  return Letterbox::fit(ow, oh, scene.width > 0 ? scene.width : 720,
+                        scene.height > 0 ? scene.height : 1280);
 }
 
 bool writeScreenshot(SDL_Renderer* sdl, const std::string& file) {

@@ -31,7 +31,6 @@
 //       "shadow": "#..", "shadowOffset": [dx, dy], "shadowBlur": px   a soft shadow under it
 //     textRef reads the game's texts, a list indexed by the view's frame; field draws the view's
 //     own text (a text field). Texts wrap within the box and shrink to fit, never cut mid-word.
-//   {"image": "pictures/name.svg", "box": [x, y, w, h]}   rasterised at the size it is shown
 // Stroke and strokeWidth (default 2) are centred on the outline. A malformed item is left out.
 #pragma once
 
@@ -40,16 +39,18 @@
 #include <memory>
 #include <string>
 
+#include "platform/letterbox.hpp"
 #include "platform/paths.hpp"
 
 namespace roleta {
 
 class Stage;
 class GameTexts;
+struct Scene;
 
 class Renderer {
  public:
-  Renderer(SDL_Renderer* sdl, const GameTexts& texts, FontFiles fonts, std::string assetDir);
+  Renderer(SDL_Renderer* sdl, const GameTexts& texts, FontFiles fonts);
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
@@ -58,16 +59,14 @@ class Renderer {
   void draw(Stage& stage);
   // Lets go of every painted piece: after SDL lost its textures (a device reset).
   void forget();
-  // Maps a point in output pixels back to stage coordinates; false when it falls outside the stage.
-  bool toStage(int px, int py, double& sx, double& sy) const;
-  bool toStage(double px, double py, double& sx, double& sy) const;
-  // Maps stage coordinates to output pixels; false when there is no output.
-  bool toOutput(double sx, double sy, double& px, double& py) const;
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// Where the stage sits in the renderer's output now.
+Letterbox letterboxOf(SDL_Renderer* sdl, const Scene& scene);
 
 // Writes what the renderer last drew as a PNG; false when it could not.
 bool writeScreenshot(SDL_Renderer* sdl, const std::string& file);

@@ -1,12 +1,12 @@
 #include "gift/gift.hpp"
 
+#include "app/elements.hpp"
+#include "app/facts.hpp"
 #include "app/game.hpp"
 
 namespace roleta {
 
 namespace {
-constexpr int kFrames = 15;
-constexpr int kGifts = 10;
 constexpr int kWaitFirst = 8, kWaitLast = 13, kOffer = 14, kRevealed = 15;
 
 bool startsTheBox(int triggerFrame) {
@@ -15,15 +15,15 @@ bool startsTheBox(int triggerFrame) {
 }  // namespace
 
 void attachGift(Game& game) {
-  FrameView& trigger = game.view("CHpresente", kFrames);
-  FrameView& box = game.view("presente", kFrames);
-  FrameView& toOffer = game.view("presente/preExit");
-  FrameView& leave = game.view("presente/preExit2");
-  FrameView& take = game.view("presente/anuncio1");
-  FrameView& gifts = game.view("presente/presentes", kGifts);
+  FrameView& trigger = game.view(el::kGiftTrigger, kGiftFrames);
+  FrameView& box = game.view(el::kGiftBox, kGiftFrames);
+  FrameView& toOffer = game.view(el::kGiftOpen);
+  FrameView& leave = game.view(el::kGiftLeave);
+  FrameView& take = game.view(el::kGiftTake);
+  FrameView& gifts = game.view(el::kGifts, kGifts);
   AdService& ads = game.ads();
 
-  for (int f = 1; f <= kFrames; ++f) {
+  for (int f = 1; f <= kGiftFrames; ++f) {
     trigger.onEnter(f, [&trigger, &box, f] {
       trigger.hold();
       if (startsTheBox(f))
@@ -69,6 +69,10 @@ void attachGift(Game& game) {
     take.show();
   });
   box.onEnter(kRevealed, [&game, &gifts] { gifts.gotoAndStop(game.pick(kGifts)); });
+  // Back leaves the offer and the revealed gift as their leave button does.
+  game.keys().bind(
+      Key::Back, Layer::Gift, [&box] { return box.frame() == kOffer || box.frame() == kRevealed; },
+      leave);
 }
 
 }  // namespace roleta

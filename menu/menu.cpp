@@ -2,23 +2,32 @@
 
 #include <array>
 
+#include "app/elements.hpp"
 #include "app/game.hpp"
 
 namespace roleta {
 
 namespace {
-struct LinkButton {
-  const char* path;
+struct MenuButton {
+  el::Path path;
   const char* handler;
 };
-// Buttons of the open menu and the handlers it binds them to; only the exit acts here.
-constexpr std::array<LinkButton, 7> kLinks{{{"MenuMas/avale", "avaliar"},
-                                            {"MenuMas/privacidade", "priBis2"},
-                                            {"MenuMas/np", "priBis3"},
-                                            {"MenuMas/you", "youtube"},
-                                            {"MenuMas/inst", "iniciar008"},
-                                            {"MenuMas/face", "priBis6"},
-                                            {"MenuMas/zap", "priBis7"}}};
+// Buttons of the open menu besides the exit, and the handlers it binds them to; none of these
+// acts itself. What the rate, privacy and link buttons do is bound by each button (below).
+constexpr std::array<MenuButton, 7> kButtons{{{el::kMenuRate, "avaliar"},
+                                              {el::kMenuPrivacy, "priBis2"},
+                                              {el::kMenuNews, "priBis3"},
+                                              {el::kMenuVideo, "youtube"},
+                                              {el::kMenuPhotos, "iniciar008"},
+                                              {el::kMenuSocial, "priBis6"},
+                                              {el::kMenuChat, "priBis7"}}};
+// The link buttons, by the name the build settings give their addresses under.
+constexpr std::array<el::Path, 5> kLinkButtons{el::kMenuNews, el::kMenuVideo, el::kMenuPhotos,
+                                               el::kMenuSocial, el::kMenuChat};
+
+std::string nameOf(el::Path path) {
+  return std::string(path.substr(path.rfind('/') + 1));
+}
 }  // namespace
 
 std::string storePageUrl(const std::string& packageId) {
@@ -26,13 +35,13 @@ std::string storePageUrl(const std::string& packageId) {
 }
 
 void attachMenu(Game& game) {
-  FrameView& menu = game.view("MenuMas", 2);
-  FrameView& toggle = game.view("MenuMas/voltando");
-  FrameView& exitButton = game.view("MenuMas/sairapp");
-  FrameView& rate = game.view("MenuMas/avale");
-  FrameView& sound = game.view(kSpinSound);
-  std::array<FrameView*, kLinks.size()> links{};
-  for (size_t i = 0; i < kLinks.size(); ++i) links[i] = &game.view(kLinks[i].path);
+  FrameView& menu = game.view(el::kMenu, 2);
+  FrameView& toggle = game.view(el::kMenuToggle);
+  FrameView& exitButton = game.view(el::kMenuExit);
+  FrameView& rate = game.view(el::kMenuRate);
+  FrameView& sound = game.view(el::kSpinSound);
+  std::array<FrameView*, kButtons.size()> buttons{};
+  for (size_t i = 0; i < kButtons.size(); ++i) buttons[i] = &game.view(kButtons[i].path);
 
   auto menuBis = [&menu, &toggle, &sound] {
     menu.nextFrame();
@@ -43,34 +52,43 @@ void attachMenu(Game& game) {
     menu.prevFrame();
     toggle.unbindTap("MenuBis2");
   };
-  menu.onEnter(1, [&menu, &toggle, menuBis] {
+  // Every tap on the menu, or on anything in it, asks for a banner.
+  menu.onEnter(1, [&game, &menu, &toggle, menuBis] {
     menu.hold();
     toggle.bindTap("MenuBis", menuBis);
+    menu.bindTap("MENU_001", [&game] { mostrarBanner(game.ads()); });
   });
-  menu.onEnter(2, [&game, &menu, &toggle, &exitButton, links, menuBis2] {
+  menu.onEnter(2, [&game, &menu, &toggle, &exitButton, buttons, menuBis2] {
     menu.hold();
     toggle.bindTap("MenuBis2", menuBis2);
     exitButton.bindTap("sairBis2", [&game] { game.requestExit(0); });
-    for (size_t i = 0; i < kLinks.size(); ++i) links[i]->bindTap(kLinks[i].handler, [] {});
+    for (size_t i = 0; i < kButtons.size(); ++i) buttons[i]->bindTap(kButtons[i].handler, [] {});
   });
   rate.onEnter(1, [&game, &rate] {
     rate.bindTap("avaliar1", [&game] { game.openUrl(storePageUrl(game.packageId())); });
   });
   // The privacy button shows what the game keeps; a tap on the note puts it away.
-  FrameView& privacy = game.view("MenuMas/privacidade");
-  FrameView& note = game.view("MenuMas/aviso");
+  FrameView& privacy = game.view(el::kMenuPrivacy);
+  FrameView& note = game.view(el::kPrivacyNote);
   privacy.onEnter(1,
                   [&privacy, &note] { privacy.bindTap("privacidade1", [&note] { note.show(); }); });
   note.onEnter(1, [&note] { note.bindTap("aviso1", [&note] { note.hide(); }); });
   // Link buttons with an address from the build settings open it, each from its own frame 1.
-  for (const char* name : {"np", "you", "inst", "face", "zap"}) {
-    FrameView& button = game.view(std::string("MenuMas/") + name);
+  for (el::Path path : kLinkButtons) {
+    FrameView& button = game.view(path);
+    const std::string name = nameOf(path);
     const std::string url = game.linkOf(name);
     if (url.empty()) continue;
     button.onEnter(1, [&game, &button, url, name] {
-      button.bindTap(std::string("abrir_") + name, [&game, url] { game.openUrl(url); });
+      button.bindTap("abrir_" + name, [&game, url] { game.openUrl(url); });
     });
   }
+
+  KeyMap& keys = game.keys();
+  keys.bind(
+      Key::Back, Layer::PrivacyNote, [&note] { return note.visibleInTree(); }, note);
+  keys.bind(
+      Key::Back, Layer::Menu, [&menu] { return menu.frame() == 2; }, toggle);
 }
 
 }  // namespace roleta

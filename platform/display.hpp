@@ -17,7 +17,7 @@ class Display {
  public:
   virtual ~Display() = default;
   // Draws the current frame, updates the sound and keeps a window answering.
-  virtual void present(bool spinSoundOn) = 0;
+  virtual void present() = 0;
   virtual bool screenshot(const std::string& file) = 0;
   // Plays until the window closes or the game asks to end; returns the exit code.
   virtual int play() = 0;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <random>
 
+#include "app/elements.hpp"
 #include "build_settings.hpp"
 
 namespace roleta {
@@ -47,7 +48,7 @@ Session::Session(const LaunchOptions& options, std::unique_ptr<AdService> ads,
                     {"zap", settings::kLinkChat}};
   game_ = std::make_unique<Game>(scene_, std::move(services));
   useLayoutTexts(game_->stage().root());
-  sound_ = game_->stage().find(kSpinSound);
+  sound_ = game_->stage().find(el::kSpinSound);
 }
 
 }  // namespace roleta

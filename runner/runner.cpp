@@ -6,11 +6,12 @@
 
 #include <charconv>
 #include <cmath>
-#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "platform/display.hpp"
 #include "platform/session.hpp"
@@ -21,33 +22,69 @@ namespace {
 
 using nlohmann::json;
 
+// The most ticks one tick or wait line may run: about four and a half hours of play.
+constexpr long long kMaxTicks = 1'000'000;
+constexpr long long kMaxWaitMs = kMaxTicks * 1000 / Stage::kDefaultTicksPerSecond;
+
 struct ScriptError {
   std::string what;
 };
 
-bool parseInt(std::string_view s, long long& out) {
-  if (s.empty()) return false;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && end == s.data() + s.size();
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
 }
 
-bool parseNumber(std::string_view s, double& out) {
-  if (s.empty()) return false;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && end == s.data() + s.size();
+// A count: a plain decimal number from 0 to max, nothing before or after it.
+std::optional<long long> countOf(std::string_view s, long long max) {
+  long long n = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || n < 0 || n > max)
+    return std::nullopt;
+  return n;
+}
+
+std::optional<double> numberOf(std::string_view s) {
+  double v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v))
+    return std::nullopt;
+  return v;
 }
 
 std::vector<std::string_view> words(std::string_view s) {
   std::vector<std::string_view> out;
   size_t i = 0;
   while (i < s.size()) {
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    while (i < s.size() && isBlank(s[i])) ++i;
     size_t j = i;
-    while (j < s.size() && s[j] != ' ' && s[j] != '\t') ++j;
+    while (j < s.size() && !isBlank(s[j])) ++j;
     if (j > i) out.push_back(s.substr(i, j - i));
     i = j;
   }
   return out;
+}
+
+// Whether s is well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates.
+bool validUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    size_t len = c < 0x80           ? 1
+                 : (c >> 5) == 0x6  ? 2
+                 : (c >> 4) == 0xE  ? 3
+                 : (c >> 3) == 0x1E ? 4
+                                    : 0;
+    if (len == 0 || i + len > s.size()) return false;
+    std::uint32_t cp = len == 1 ? c : c & (0x7F >> len);
+    for (size_t k = 1; k < len; ++k) {
+      const auto d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += len;
+  }
+  return true;
 }
 
 void print(const json& line) {
@@ -55,9 +92,16 @@ void print(const json& line) {
   std::cout.flush();
 }
 
+// One line of a script: its command, and what follows the command.
+struct Line {
+  std::string_view command;
+  std::string_view rest;  // everything after the first blank after the command, as typed
+  std::vector<std::string_view> args;
+};
+
 class Runner {
  public:
-  Runner(const LaunchOptions& options)
+  explicit Runner(const LaunchOptions& options)
       : session_(options, std::make_unique<RecordingAdService>(),
                  [this](const std::string& url) { urls_.push_back(url); }),
         ads_(static_cast<RecordingAdService&>(session_.ads())) {
@@ -66,109 +110,7 @@ class Runner {
   }
 
   // Runs one line; returns an exit code when the script is to end there.
-  std::optional<int> run(std::string_view line) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
-    std::string_view trimmed = line;
-    while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t'))
-      trimmed.remove_prefix(1);
-    if (trimmed.empty() || trimmed.front() == '#') return std::nullopt;
-    const size_t space = trimmed.find(' ');
-    const std::string_view command = trimmed.substr(0, space);
-    const std::string_view rest =
-        space == std::string_view::npos ? std::string_view{} : trimmed.substr(space + 1);
-    const std::vector<std::string_view> args = words(rest);
-    Game& game = session_.game();
-    Stage& stage = game.stage();
-
-    if (command == "tap") {
-      double x = 0, y = 0;
-      if (args.size() == 2 && parseNumber(args[0], x) && parseNumber(args[1], y)) {
-      } else if (args.size() == 1) {
-        FrameView& v = viewAt(args[0]);
-        stage.centreOf(v, x, y);
-      } else {
-        throw ScriptError{"tap needs a view path or two stage coordinates"};
-      }
-      stage.press(x, y);
-      return exitIfAsked();
-    }
-    if (command == "tick" || command == "wait") {
-      long long n = 1;
-      if (args.size() > 1 || (args.size() == 1 && (!parseInt(args[0], n) || n < 0)))
-        throw ScriptError{command == "tick" ? "tick needs a whole number of ticks"
-                                            : "wait needs a whole number of milliseconds"};
-      if (command == "wait") {
-        if (args.empty()) throw ScriptError{"wait needs a whole number of milliseconds"};
-        n = (n * stage.ticksPerSecond() + 999) / 1000;
-      }
-      for (long long i = 0; i < n; ++i) {
-        tick();
-        if (auto code = exitIfAsked()) return code;
-      }
-      return std::nullopt;
-    }
-    if (command == "type") {
-      stage.typeText(rest);
-      return std::nullopt;
-    }
-    if (command == "key") {
-      if (args.size() != 1) throw ScriptError{"key needs one key name"};
-      if (args[0] == "Return")
-        stage.endEditing();
-      else if (args[0] == "Backspace")
-        stage.backspace();
-      else if (args[0] == "Escape")
-        return shutdown();
-      else
-        throw ScriptError{"unknown key " + std::string(args[0]) + " (Return, Backspace, Escape)"};
-      return std::nullopt;
-    }
-    if (command == "dump") {
-      if (args.size() != 1) throw ScriptError{"dump needs a view path"};
-      print(dumpOf(viewAt(args[0])));
-      return std::nullopt;
-    }
-    if (command == "store") {
-      if (args.size() != 1) throw ScriptError{"store needs a store name"};
-      if (!FileStoreBackend::validName(args[0]))
-        throw ScriptError{"no store can be named " + std::string(args[0])};
-      print({{"store", args[0]}, {"values", game.stores().open(args[0]).values()}});
-      return std::nullopt;
-    }
-    if (command == "ads") {
-      noArgs(args, command);
-      print({{"ads", ads_.calls()}});
-      return std::nullopt;
-    }
-    if (command == "adsready") {
-      if (args.size() != 1 || (args[0] != "on" && args[0] != "off"))
-        throw ScriptError{"adsready needs on or off"};
-      ads_.setReady(args[0] == "on");
-      return std::nullopt;
-    }
-    if (command == "urls") {
-      noArgs(args, command);
-      print({{"urls", urls_}});
-      return std::nullopt;
-    }
-    if (command == "screenshot") {
-      if (rest.empty()) throw ScriptError{"screenshot needs a file name"};
-      if (!screenshot(std::string(rest)))
-        throw ScriptError{"could not write the screenshot " + std::string(rest)};
-      return std::nullopt;
-    }
-    if (command == "exit") {
-      noArgs(args, command);
-      return shutdown();
-    }
-    if (command == "kill") {
-      noArgs(args, command);
-      std::cout.flush();
-      // As the system ends an app: nothing more runs, no store is written.
-      std::_Exit(137);
-    }
-    throw ScriptError{"unknown command " + std::string(command)};
-  }
+  std::optional<int> run(std::string_view text);
 
   int shutdown() {
     session_.game().shutdown();
@@ -176,23 +118,163 @@ class Runner {
   }
 
  private:
-  static void noArgs(const std::vector<std::string_view>& args, std::string_view command) {
-    if (!args.empty()) throw ScriptError{std::string(command) + " takes nothing after it"};
+  using Result = std::optional<int>;
+  struct CommandRow {
+    std::string_view name;
+    Result (Runner::*run)(const Line&);
+  };
+  static const CommandRow kCommands[];
+
+  Result tap(const Line& line) {
+    double x = 0, y = 0;
+    const auto& a = line.args;
+    if (a.size() == 2 && numberOf(a[0]) && numberOf(a[1])) {
+      x = *numberOf(a[0]);
+      y = *numberOf(a[1]);
+    } else if (a.size() == 1) {
+      stage().centreOf(viewAt(a[0]), x, y);
+    } else {
+      throw ScriptError{"tap needs a view path or two stage coordinates"};
+    }
+    session_.game().press(x, y);
+    return exitIfAsked();
   }
 
+  Result tick(const Line& line) {
+    const auto n = line.args.empty()       ? 1
+                   : line.args.size() == 1 ? countOf(line.args[0], kMaxTicks)
+                                           : std::nullopt;
+    if (!n)
+      throw ScriptError{"tick needs a whole number of ticks from 0 to " +
+                        std::to_string(kMaxTicks)};
+    return runTicks(*n);
+  }
+
+  Result wait(const Line& line) {
+    const auto ms = line.args.size() == 1 ? countOf(line.args[0], kMaxWaitMs) : std::nullopt;
+    if (!ms)
+      throw ScriptError{"wait needs a whole number of milliseconds from 0 to " +
+                        std::to_string(kMaxWaitMs)};
+    return runTicks((*ms * stage().ticksPerSecond() + 999) / 1000);
+  }
+
+  Result type(const Line& line) {
+    if (!validUtf8(line.rest)) throw ScriptError{"type needs UTF-8 text"};
+    stage().typeText(line.rest);
+    return std::nullopt;
+  }
+
+  Result key(const Line& line) {
+    static constexpr std::pair<std::string_view, Key> kKeys[] = {
+        {"Return", Key::Return}, {"Backspace", Key::Backspace}, {"Escape", Key::Back},
+        {"Back", Key::Back},     {"Space", Key::Space},         {"Left", Key::Arrow},
+        {"Right", Key::Arrow}};
+    if (line.args.size() != 1) throw ScriptError{"key needs one key name"};
+    for (const auto& [name, key] : kKeys)
+      if (name == line.args[0]) {
+        session_.game().pressKey(key);
+        return exitIfAsked();
+      }
+    throw ScriptError{"unknown key " + std::string(line.args[0]) +
+                      " (Return, Backspace, Escape, Back, Space, Left, Right)"};
+  }
+
+  Result dump(const Line& line) {
+    if (line.args.size() != 1) throw ScriptError{"dump needs a view path"};
+    print(dumpOf(viewAt(line.args[0])));
+    return std::nullopt;
+  }
+
+  Result store(const Line& line) {
+    if (line.args.size() != 1) throw ScriptError{"store needs a store name"};
+    if (!FileStoreBackend::validName(line.args[0]))
+      throw ScriptError{"no store can be named " + std::string(line.args[0])};
+    print({{"store", line.args[0]},
+           {"values", session_.game().stores().open(line.args[0]).values()}});
+    return std::nullopt;
+  }
+
+  Result ads(const Line& line) {
+    noArgs(line);
+    json calls = json::array();
+    for (AdCall c : ads_.log()) calls.push_back(nameOf(c));
+    print({{"ads", std::move(calls)}});
+    return std::nullopt;
+  }
+
+  Result adsReady(const Line& line) {
+    if (line.args.size() != 1 || (line.args[0] != "on" && line.args[0] != "off"))
+      throw ScriptError{"adsready needs on or off"};
+    ads_.setReady(line.args[0] == "on");
+    return std::nullopt;
+  }
+
+  Result urls(const Line& line) {
+    noArgs(line);
+    print({{"urls", urls_}});
+    return std::nullopt;
+  }
+
+  // For debugging: the per-tick handlers in the order they run, and the timers. Not part of the
+  // runner's fixed output.
+  Result ticks(const Line& line) {
+    noArgs(line);
+    json timers = json::array();
+    for (const RepeatingTimer& t : stage().timers())
+      timers.push_back({{"name", t.name()}, {"periodMs", t.periodMs()}, {"running", t.running()}});
+    print({{"ticks", stage().tickNames()}, {"timers", std::move(timers)}});
+    return std::nullopt;
+  }
+
+  Result screenshot(const Line& line) {
+    if (line.rest.empty()) throw ScriptError{"screenshot needs a file name"};
+    const std::string file(line.rest);
+    // Without a window the display module is loaded for the first screenshot only.
+    try {
+      if (!display_) display_ = displayModule().openOffscreen(session_);
+    } catch (const std::exception& e) {
+      throw ScriptError{e.what()};
+    }
+    if (!display_->screenshot(file)) throw ScriptError{"could not write the screenshot " + file};
+    return std::nullopt;
+  }
+
+  Result exit(const Line& line) {
+    noArgs(line);
+    return shutdown();
+  }
+
+  Result kill(const Line& line) {
+    noArgs(line);
+    std::cout.flush();
+    // As the system ends an app: nothing more runs, no store is written.
+    std::_Exit(137);
+  }
+
+  static void noArgs(const Line& line) {
+    if (!line.args.empty())
+      throw ScriptError{std::string(line.command) + " takes nothing after it"};
+  }
+
+  Stage& stage() { return session_.game().stage(); }
+
   FrameView& viewAt(std::string_view path) {
-    FrameView* v = session_.game().stage().find(path);
+    FrameView* v = stage().find(path);
     if (v == nullptr) throw ScriptError{"no view at " + std::string(path)};
     return *v;
   }
 
-  void tick() {
-    session_.preloader().step(0);
-    session_.game().tick();
-    if (display_) display_->present(session_.spinSoundOn());
+  Result runTicks(long long n) {
+    for (long long i = 0; i < n; ++i) {
+      session_.preloader().step(0);
+      session_.game().tick();
+      if (display_) display_->present();
+      if (auto code = exitIfAsked()) return code;
+    }
+    return std::nullopt;
   }
 
-  std::optional<int> exitIfAsked() {
+  Result exitIfAsked() {
     if (auto code = session_.game().exitRequested()) {
       session_.game().shutdown();
       return *code;
@@ -217,21 +299,34 @@ class Runner {
     return out;
   }
 
-  bool screenshot(const std::string& file) {
-    // Without a window the display module is loaded for the first screenshot only.
-    try {
-      if (!display_) display_ = displayModule().openOffscreen(session_);
-    } catch (const std::exception& e) {
-      throw ScriptError{e.what()};
-    }
-    return display_->screenshot(file);
-  }
-
   std::vector<std::string> urls_;
   Session session_;
   RecordingAdService& ads_;
   std::unique_ptr<Display> display_;
 };
+
+const Runner::CommandRow Runner::kCommands[] = {
+    {"tap", &Runner::tap},     {"tick", &Runner::tick},   {"wait", &Runner::wait},
+    {"type", &Runner::type},   {"key", &Runner::key},     {"dump", &Runner::dump},
+    {"store", &Runner::store}, {"ads", &Runner::ads},     {"adsready", &Runner::adsReady},
+    {"urls", &Runner::urls},   {"ticks", &Runner::ticks}, {"screenshot", &Runner::screenshot},
+    {"exit", &Runner::exit},   {"kill", &Runner::kill},
+};
+
+std::optional<int> Runner::run(std::string_view text) {
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  if (text.empty() || text.front() == '#') return std::nullopt;
+  Line line;
+  size_t blank = 0;
+  while (blank < text.size() && !isBlank(text[blank])) ++blank;
+  line.command = text.substr(0, blank);
+  line.rest = blank < text.size() ? text.substr(blank + 1) : std::string_view{};
+  line.args = words(line.rest);
+  for (const CommandRow& row : kCommands)
+    if (row.name == line.command) return (this->*row.run)(line);
+  throw ScriptError{"unknown command " + std::string(line.command)};
+}
 
 }  // namespace
 

@@ -109,9 +109,20 @@ TEST_F(EndToEnd, BadLinesStopTheScriptWithTheirLineNumber) {
   const std::pair<const char*, const char*> cases[] = {
       {"dance\n", "script:3: unknown command dance"},
       {"tap roleta1/nothing\n", "script:3: no view at roleta1/nothing"},
-      {"tick two\n", "script:3: tick needs a whole number of ticks"},
-      {"wait\n", "script:3: wait needs a whole number of milliseconds"},
-      {"key Tab\n", "script:3: unknown key Tab (Return, Backspace, Escape)"},
+      {"tick two\n", "script:3: tick needs a whole number of ticks from 0 to 1000000"},
+      {"wait\n", "script:3: wait needs a whole number of milliseconds from 0 to 16666666"},
+      {"key Tab\n",
+       "script:3: unknown key Tab (Return, Backspace, Escape, Back, Space, Left, Right)"},
+      // Counts past their bound, negative or not plain numbers never run for ever or wrap.
+      {"tick 999999999999\n", "script:3: tick needs a whole number of ticks from 0 to 1000000"},
+      {"tick 2147483648\n", "script:3: tick needs a whole number of ticks from 0 to 1000000"},
+      {"tick -1\n", "script:3: tick needs a whole number of ticks from 0 to 1000000"},
+      {"tick +5\n", "script:3: tick needs a whole number of ticks from 0 to 1000000"},
+      {"wait 153722867280912931\n",
+       "script:3: wait needs a whole number of milliseconds from 0 to 16666666"},
+      {"wait 1e3\n", "script:3: wait needs a whole number of milliseconds from 0 to 16666666"},
+      {"type \xff\xfe\n", "script:3: type needs UTF-8 text"},
+      {"type caf\xc3\n", "script:3: type needs UTF-8 text"},
       {"adsready maybe\n", "script:3: adsready needs on or off"},
       {"store ../../etc/passwd\n", "script:3: no store can be named ../../etc/passwd"},
   };
@@ -145,9 +156,20 @@ TEST_F(EndToEnd, StoresAndUrlsPrintWhatTheGameHolds) {
 }
 
 TEST_F(EndToEnd, TheRateButtonAsksForTheStorePage) {
-  const GameRun r = run(std::string(kToMainScreen) + "tap MenuMas/voltando\ntap MenuMas/avale\nurls\n");
+  const GameRun r =
+      run(std::string(kToMainScreen) + "tap MenuMas/voltando\ntap MenuMas/avale\nurls\n");
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.line(0)["urls"], json::parse(R"(["https://play.google.com/store/apps/details?id=com.roleta.party"])"));
+  EXPECT_EQ(r.line(0)["urls"],
+            json::parse(R"(["https://play.google.com/store/apps/details?id=com.roleta.party"])"));
+}
+
+TEST_F(EndToEnd, BlanksBetweenWordsAreAlikeAndBackIsEscape) {
+  GameRun r = run(std::string(kToMainScreen) + "tap\tMenuMas/voltando\ndump\tMenuMas\n" +
+                  "key\tBack\ndump MenuMas\nkey Escape\ndump MenuMas\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.line(0)["frame"], 2);
+  EXPECT_EQ(r.line(1)["frame"], 1) << "Back closes the open menu";
+  EXPECT_TRUE(r.lines.size() == 2) << "Escape on the bare main screen ends the game";
 }
 
 TEST_F(EndToEnd, ScriptFromStandardInputAnswersLineByLine) {

@@ -36,7 +36,7 @@ FrameView& GameTest::v(const std::string& path) {
 void GameTest::toMainScreen() {
   ticks(2);
   tap("inicio");
-  ASSERT_EQ(game->stage().root().frame(), 3);
+  ASSERT_EQ(game->stage().root().frame(), static_cast<int>(Screen::Main));
 }
 
 void GameTest::runToHalt(const std::string& probe) {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "app/elements.hpp"
+#include "app/facts.hpp"
 #include "app/game.hpp"
 
 namespace roleta::testing {

@@ -36,7 +36,7 @@ TEST_F(WheelTest, RestsWithMarkersAwayAndCardsHidden) {
 TEST_F(WheelTest, EachPositionTurnsTheFaceAndPlacesItsMarker) {
   for (int k = 1; k <= kSlices; ++k) {
     wheel().gotoAndStop(k + 1);
-    EXPECT_DOUBLE_EQ(v("roleta1/rol1").rotation(), 15 + 30 * (k - 1));
+    EXPECT_DOUBLE_EQ(v("roleta1/rol1").rotation(), sliceAngle(k));
     FrameView& marker = v("roleta1/q" + std::to_string(k));
     EXPECT_EQ(marker.y(), kPointerRow);
     EXPECT_TRUE(marker.shown());

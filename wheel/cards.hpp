@@ -1,8 +1,11 @@
-// The five card views of the main wheel and the deck sizes they draw from.
+// The five card views of the main wheel and the deck each draws from.
 #pragma once
 
 #include <array>
 #include <string_view>
+
+#include "app/elements.hpp"
+#include "app/facts.hpp"
 
 namespace roleta {
 
@@ -14,15 +17,15 @@ enum class Card { Conhece, Verdade, Conseq, Conseq2, Verdade2 };
 struct CardDeck {
   Card card;
   std::string_view path;
-  int frames;
+  int frames;  // one a card of the deck
 };
 
 inline constexpr std::array<CardDeck, 5> kCardDecks{{
-    {Card::Conhece, "roleta1/conhece", 50},
-    {Card::Verdade, "roleta1/verdade", 50},
-    {Card::Conseq, "roleta1/conseq", 41},
-    {Card::Conseq2, "roleta1/conseq2", 41},
-    {Card::Verdade2, "roleta1/verdade2", 50},
+    {Card::Conhece, el::kKnow, kKnowCards},
+    {Card::Verdade, el::kTruth1, kTruthCards},
+    {Card::Conseq, el::kDare1, kDareCards},
+    {Card::Conseq2, el::kDare2, kDareCards},
+    {Card::Verdade2, el::kTruth2, kTruthCards},
 }};
 
 // The card views found in the scene, indexed by Card.

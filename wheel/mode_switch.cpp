@@ -1,23 +1,22 @@
-#include <string>
-
+#include "app/elements.hpp"
 #include "app/game.hpp"
 #include "wheel/wheel.hpp"
 
 namespace roleta {
 
 void attachModeSwitch(Game& game) {
-  FrameView& arrows = game.view("setas01", 2);
-  FrameView& arrow = game.view("setas01/prox");
-  FrameView& openCustom = game.view("vlt");
-  FrameView& custom = game.view("roletaEdite");
-  FrameView& face = game.view("roleta1/rol1", 2);
-  FrameView& pages = game.view("roleta1/textos");
-  FrameView& probe1 = game.view("roleta1/q0");
-  FrameView& probe2 = game.view("roleta1/q01");
-  FrameView& play1 = game.view("roleta1/bnt_play");
-  FrameView& pause1 = game.view("roleta1/bnt_pause");
-  FrameView& play2 = game.view("roleta1/bnt_play2");
-  FrameView& pause2 = game.view("roleta1/bnt_pause2");
+  FrameView& arrows = game.view(el::kModeSwitch, 2);
+  FrameView& arrow = game.view(el::kModeArrow);
+  FrameView& openCustom = game.view(el::kOpenCustom);
+  FrameView& custom = game.view(el::kCustom);
+  FrameView& face = game.view(el::kWheelFace, 2);
+  FrameView& pages = game.view(el::kPages);
+  FrameView& probe1 = game.view(el::kProbe1);
+  FrameView& probe2 = game.view(el::kProbe2);
+  FrameView& play1 = game.view(el::kSpin1);
+  FrameView& pause1 = game.view(el::kStop1);
+  FrameView& play2 = game.view(el::kSpin2);
+  FrameView& pause2 = game.view(el::kStop2);
 
   auto prox1 = [&arrows, &arrow, &face, &probe1, &pages] {
     arrows.nextFrame();
@@ -53,6 +52,8 @@ void attachModeSwitch(Game& game) {
     pause2.show();
     play2.show();
   });
+  game.keys().bind(
+      Key::Arrow, Layer::Screen, [&arrow] { return arrow.visibleInTree(); }, arrow);
 }
 
 }  // namespace roleta

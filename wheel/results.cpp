@@ -1,17 +1,14 @@
 #include "wheel/results.hpp"
 
 #include <optional>
-#include <string>
 
+#include "app/elements.hpp"
 #include "app/game.hpp"
-#include "wheel/cards.hpp"
 #include "wheel/wheel.hpp"
 
 namespace roleta {
 
 namespace {
-
-constexpr int kPages = 31;
 
 struct SliceResult {
   int page;
@@ -38,11 +35,10 @@ constexpr std::array<std::array<SliceResult, 2>, kSlices> kResults{{
 
 ResultChecks::ResultChecks(Game& game)
     : game_(game),
-      probe1_(&game.view("roleta1/q0")),
-      probe2_(&game.view("roleta1/q01")),
-      pages_(&game.view("roleta1/textos", kPages)),
+      probes_{&game.view(el::kProbe1), &game.view(el::kProbe2)},
+      pages_(game.view(el::kPages, kPages)),
       cards_(game) {
-  for (int k = 1; k <= kSlices; ++k) markers_[k - 1] = &game.view("roleta1/q" + std::to_string(k));
+  for (int k = 1; k <= kSlices; ++k) markers_[k - 1] = &game.view(el::marker(k));
 }
 
 void ResultChecks::enable(int slice) {
@@ -55,25 +51,19 @@ void ResultChecks::enable(int slice) {
 }
 
 void ResultChecks::runAll() {
-  for (int k = 0; k < kSlices; ++k) {
-    if (!enabled_[static_cast<size_t>(k)]) continue;
-    const bool markerOnRow = markers_[static_cast<size_t>(k)]->y() == kPointerRow;
-    const std::array<FrameView*, 2> probes{probe1_, probe2_};
+  for (size_t k = 0; k < kSlices; ++k) {
+    if (!enabled_[k] || markers_[k]->y() != kPointerRow) continue;
     for (size_t mode = 0; mode < 2; ++mode) {
-      if (!markerOnRow || probes[mode]->y() != kPointerRow) continue;
-      const SliceResult& r = kResults[static_cast<size_t>(k)][mode];
-      pages_->gotoAndStop(r.page);
+      if (probes_[mode]->y() != kPointerRow) continue;
+      const SliceResult& r = kResults[k][mode];
+      pages_.gotoAndStop(r.page);
       if (r.hide) cards_[*r.hide].hide();
     }
   }
 }
 
-}  // namespace roleta
-
-namespace roleta {
-
-void attachResults(Game& game) {
-  FrameView& pages = game.view("roleta1/textos", kPages);
+std::shared_ptr<ResultChecks> attachResults(Game& game) {
+  FrameView& pages = game.view(el::kPages, kPages);
   const CardViews cards(game);
   auto holdAndHideAll = [&pages, cards] {
     pages.hold();
@@ -100,6 +90,7 @@ void attachResults(Game& game) {
   pages.onEnter(28, holdAndShowOnly(Card::Conseq2));
   pages.onEnter(24, holdAndShowOnly(Card::Verdade2));
   pages.onEnter(30, holdAndShowOnly(Card::Verdade2));
+  return std::make_shared<ResultChecks>(game);
 }
 
 }  // namespace roleta

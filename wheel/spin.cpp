@@ -1,11 +1,24 @@
 // The spin controller drives the main wheel through a spin: a free spin while the players wait,
-// then, after the stop tap, a random jump and a relay of ten ever slower timers that hands the
-// wheel from stage to stage until the halt. Each mode has its own chain of eleven timers, buttons
-// and probe; the two chains differ only in the names and details of ModeNames.
+// then, after the stop tap, a random jump and a relay of ten stages whose timers get 2 ms slower
+// each, every tick of stages 2 to 10 moving the wheel one frame on, until stage 11 halts it.
+// Each mode has its own chain of eleven timers, buttons and probe; the two chains differ only in
+// the names and details of ModeNames.
+//
+// Timers tick at most once a display tick, and at 60 ticks a second every period of 2 to 20 ms is
+// shorter than a tick. Stage 2, started by the stop tap, ticks in the tap's own display tick; a
+// stage started by a timer's tick first ticks in the next one; each then ticks every display tick
+// until the next stage's first tick stops it, but for ticks its long period lets pass. So the
+// display ticks from the stop tap go:
+//   display tick:        1   2    3    4    5    6    7    8    9   10   11   12
+//   stages that tick:    2  2,3  3,4  4,5  5,6  6,7  7,8  8,9   9   10   10   11
+//   frames moved:        1   2    2    2    2    2    2    2    1    1    1   halt
+// 18 moves after the jump, so the relay always passes the wrap; the wheel halts 200 ms after the
+// tap.
 #include <array>
-#include <memory>
 #include <string>
 
+#include "app/elements.hpp"
+#include "app/facts.hpp"
 #include "app/game.hpp"
 #include "wheel/wheel.hpp"
 
@@ -13,33 +26,22 @@ namespace roleta {
 
 namespace {
 
-constexpr int kStages = 11;
-constexpr int kGiftTriggerFrames = 15;
-
 struct ModeNames {
   const char* timer;    // timers are timer + stage: rol1_3
   const char* handler;  // tick handlers are handler + stage: r1_3
-  const char* playButton;
+  el::Path playButton;
   const char* playHandler;
-  const char* pauseButton;
+  el::Path pauseButton;
   const char* pauseHandler;
-  const char* probe;
+  el::Path probe;
   int idlePage;
   bool drawsGiftTrigger;
 };
 
-constexpr ModeNames kMode1{
-    "rol1_", "r1_", "roleta1/bnt_play", "play_01", "roleta1/bnt_pause", "pause_01", "roleta1/q0",
-    1,       false};
-constexpr ModeNames kMode2{"rol2_",
-                           "r2_",
-                           "roleta1/bnt_play2",
-                           "play_001",
-                           "roleta1/bnt_pause2",
-                           "pause2_01",
-                           "roleta1/q01",
-                           19,
-                           true};
+constexpr ModeNames kMode1{"rol1_",    "r1_",       el::kSpin1, "play_01", el::kStop1,
+                           "pause_01", el::kProbe1, 1,          false};
+constexpr ModeNames kMode2{"rol2_",     "r2_",       el::kSpin2, "play_001", el::kStop2,
+                           "pause2_01", el::kProbe2, 19,         true};
 
 // Period of stage s: 1 ms for the free spin, then 2 * (s - 1) ms.
 constexpr int periodOf(int stage) {
@@ -73,7 +75,7 @@ class SpinChain {
   // Creates the chain's timers, once; the controller never destroys them.
   void createTimers() {
     if (timers_[0] != nullptr) return;
-    for (int s = 1; s <= kStages; ++s) {
+    for (int s = 1; s <= kSpinStages; ++s) {
       timers_[s - 1] = &game_.stage().createTimer(names_.timer + std::to_string(s), periodOf(s),
                                                   [this, s] { onStageTick(s); });
     }
@@ -82,6 +84,15 @@ class SpinChain {
   void bindButtons() {
     play_.bindTap(names_.playHandler, [this] { onPlay(); });
     bindPause();
+  }
+
+  // Space spins while the wheel is not turning freely, and stops it while it is.
+  void bindKeys() {
+    game_.keys().bind(
+        Key::Space, Layer::Screen,
+        [this] { return play_.visibleInTree() && !(timers_[0] && timers_[0]->running()); }, play_);
+    game_.keys().bind(
+        Key::Space, Layer::Screen, [this] { return pause_.visibleInTree(); }, pause_);
   }
 
  private:
@@ -96,7 +107,7 @@ class SpinChain {
     e_.sound.run();
     probe_.setY(kProbeAwayRow);
     e_.pages.gotoAndStop(names_.idlePage);
-    e_.wheel.gotoAndStop(1);
+    e_.wheel.gotoAndStop(kWheelRestFrame);
     e_.giftBox.gotoAndStop(1);
     bindPause();
   }
@@ -104,7 +115,7 @@ class SpinChain {
   void onPause() {
     timer(1).stop();
     timer(2).start();
-    e_.wheel.gotoAndStop(game_.pick(12));
+    e_.wheel.gotoAndStop(game_.pick(kSlices));
     e_.giftBox.gotoAndStop(1);
     pause_.unbindTap(names_.pauseHandler);
     mostrarBanner(game_.ads());
@@ -122,16 +133,16 @@ class SpinChain {
       timer(1).stop();
       timer(3).start();
       pause_.unbindTap(names_.pauseHandler);
-    } else if (stage < kStages) {
+    } else if (stage < kSpinStages) {
       e_.wheel.nextFrame();
       timer(stage - 1).stop();
       timer(stage + 1).start();
-      if (stage == 10 && names_.drawsGiftTrigger)
-        e_.giftTrigger.gotoAndStop(game_.pick(kGiftTriggerFrames));
+      if (stage == kSpinStages - 1 && names_.drawsGiftTrigger)
+        e_.giftTrigger.gotoAndStop(game_.pick(kGiftFrames));
     } else {
       e_.wheel.hold();
-      timer(10).stop();
-      timer(11).stop();
+      timer(kSpinStages - 1).stop();
+      timer(kSpinStages).stop();
       e_.lights.gotoAndStop(1);
       e_.sound.gotoAndStop(1);
       probe_.setY(kPointerRow);
@@ -145,33 +156,31 @@ class SpinChain {
   FrameView& play_;
   FrameView& pause_;
   FrameView& probe_;
-  std::array<RepeatingTimer*, kStages> timers_{};
+  std::array<RepeatingTimer*, kSpinStages> timers_{};
 };
 
 struct Controller {
-  Controller(Game& game)
-      : elements{game.view("roleta1"),
-                 game.view("roleta1/pisque"),
-                 game.view("roleta1/textos"),
-                 game.view("setas01"),
-                 game.view(kSpinSound),
-                 game.view("presente", 15),
-                 game.view("CHpresente", kGiftTriggerFrames)},
+  explicit Controller(Game& game)
+      : elements{game.view(el::kWheel),
+                 game.view(el::kWheelLights),
+                 game.view(el::kPages),
+                 game.view(el::kModeSwitch),
+                 game.view(el::kSpinSound),
+                 game.view(el::kGiftBox, kGiftFrames),
+                 game.view(el::kGiftTrigger, kGiftFrames)},
         mode1(game, elements, kMode1),
-        mode2(game, elements, kMode2),
-        menu(game.view("MenuMas")) {}
+        mode2(game, elements, kMode2) {}
   Elements elements;
   SpinChain mode1;
   SpinChain mode2;
-  FrameView& menu;
 };
 
 }  // namespace
 
 void attachSpinController(Game& game) {
-  FrameView& view = game.rootChildOfKind("Mov_roleta1_16");
+  FrameView& view = game.rootChildOfKind(el::kSpinControllerKind);
   auto c = std::make_shared<Controller>(game);
-  view.onEnter(1, [&game, &view, c] {
+  view.onEnter(1, [&view, c] {
     view.hold();
     c->mode1.createTimers();
     c->mode1.probe().setY(kProbeAwayRow);
@@ -179,10 +188,11 @@ void attachSpinController(Game& game) {
     c->mode2.probe().setY(kProbeAwayRow);
     c->mode2.playButton().hide();
     c->mode2.pauseButton().hide();
-    c->menu.bindTap("MENU_001", [&game] { mostrarBanner(game.ads()); });
     c->mode2.bindButtons();
     c->mode2.createTimers();
   });
+  c->mode1.bindKeys();
+  c->mode2.bindKeys();
 }
 
 }  // namespace roleta

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "app/elements.hpp"
+#include "app/facts.hpp"
 #include "app/game.hpp"
 #include "wheel/cards.hpp"
 #include "wheel/results.hpp"
@@ -23,9 +25,6 @@ void CardViews::showOnly(Card c) const {
 }
 
 namespace {
-
-constexpr int kRestFrame = 1;
-constexpr int kWrapFrame = 14;
 
 // What entering a position does to the cards: draws first, then hides.
 struct CardAction {
@@ -60,14 +59,19 @@ int deckSize(Card c) {
 
 }  // namespace
 
-void attachWheel(Game& game) {
-  FrameView& wheel = game.view("roleta1", kWrapFrame);
-  FrameView& face = game.view("roleta1/rol1", 2);
-  FrameView& arrow = game.view("setas01/prox");
+void attachMainWheel(Game& game) {
+  attachWheel(game, attachResults(game));
+  attachSpinController(game);
+  attachModeSwitch(game);
+}
+
+void attachWheel(Game& game, std::shared_ptr<ResultChecks> checks) {
+  FrameView& wheel = game.view(el::kWheel, kWheelWrapFrame);
+  FrameView& face = game.view(el::kWheelFace, 2);
+  FrameView& arrow = game.view(el::kModeArrow);
   std::array<FrameView*, kSlices> markers{};
-  for (int k = 1; k <= kSlices; ++k) markers[k - 1] = &game.view("roleta1/q" + std::to_string(k));
+  for (int k = 1; k <= kSlices; ++k) markers[k - 1] = &game.view(el::marker(k));
   const CardViews cards(game);
-  std::shared_ptr<ResultChecks> checks = std::make_shared<ResultChecks>(game);
 
   auto clearMarkers = [markers] {
     for (FrameView* m : markers) {
@@ -76,7 +80,7 @@ void attachWheel(Game& game) {
     }
   };
 
-  wheel.onEnter(kRestFrame, [&wheel, &arrow, cards, clearMarkers] {
+  wheel.onEnter(kWheelRestFrame, [&wheel, &arrow, cards, clearMarkers] {
     wheel.hold();
     clearMarkers();
     cards.hideAll();
@@ -84,8 +88,8 @@ void attachWheel(Game& game) {
   });
 
   for (int k = 1; k <= kSlices; ++k) {
-    wheel.onEnter(k + 1, [&game, &face, marker = markers[k - 1], checks, cards, k] {
-      face.setRotation(15 + 30 * (k - 1));
+    wheel.onEnter(k + 1, [&game, &face, checks, marker = markers[k - 1], cards, k] {
+      face.setRotation(sliceAngle(k));
       marker->setY(kPointerRow);
       marker->show();
       checks->enable(k);
@@ -96,7 +100,7 @@ void attachWheel(Game& game) {
     });
   }
 
-  wheel.onEnter(kWrapFrame, [&wheel, cards, clearMarkers] {
+  wheel.onEnter(kWheelWrapFrame, [&wheel, cards, clearMarkers] {
     cards.hideAll();
     clearMarkers();
     // Queued until this action returns, so position 1 arrives after the clearing.

@@ -9,6 +9,7 @@ from scene.common import *  # noqa: F401,F403
 SLOT_COLOURS = ["#ff5a5f", "#ffb627", "#2ec4b6", "#3d8bff", "#9b5de5", "#ff8c42", "#22c55e",
                 "#ff3d8b", "#00bbf9", "#f15bb5"]
 CUSTOM_R = 300
+CUSTOM_Y = 620  # the wheel's centre on the stage
 
 # The 35 pictures a slot can show, in the order of the slot picture's frames 2 to 36.
 PICTURES = ["😀", "😎", "🤩", "😜", "🥳", "😇", "🤠", "👻", "🐶", "🐱", "🦊", "🐼", "🐸", "🦄",
@@ -65,8 +66,9 @@ def picker(k):
 
 
 def custom_wheel():
-    children = [view("fundoEdite", hit=[-360, -640, 720, 1280], look=[
-        rect(-360, -640, 720, 1280, "#12062bee")])]
+    # The backdrop covers the whole stage, wherever the wheel's centre sits on it.
+    top = -CUSTOM_Y
+    children = [view("fundoEdite", hit=[-360, top, W, H], look=[rect(-360, top, W, H, "#12062bee")])]
     children += [view("aro", look=[{"circle": [0, 0, CUSTOM_R + 16], "fill": GOLD}])]
     children += [slot(k) for k in range(1, 11)]
     children.append(view("centroEdite", look=[{"circle": [0, 0, 60], "fill": GOLD},
@@ -79,12 +81,13 @@ def custom_wheel():
                          shown=False))
     children.append(button("playEdite", -170, 420, 290, 96, "#22c55e", "ui/spin", 40))
     children.append(button("pauseEdite", 170, 420, 290, 96, DARE, "ui/stop", 40))
-    children.append(view("setaEdite", "", 1, -290, -540, hit=[-46, -46, 92, 92], look=[
+    # The close arrow sits where the button that opened the wheel was, clear of the menu button.
+    children.append(view("setaEdite", "", 1, 650 - 360, 70 - CUSTOM_Y, hit=[-46, -46, 92, 92], look=[
         {"circle": [0, 0, 42], "fill": GOLD, "stroke": WHITE, "strokeWidth": 4},
         {"poly": [[10, -18], [-14, 0], [10, 18]], "fill": NIGHT}]))
-    children.append(view("imgFts", hit=[-360, -640, 720, 1280], shown=False, look=[
-        rect(-360, -640, 720, 1280, "#000000aa"),
+    children.append(view("imgFts", hit=[-360, top, W, H], shown=False, look=[
+        rect(-360, top, W, H, "#000000aa"),
         rect(-310, -290, 620, 520, NIGHT2, radius=28, stroke=GOLD, strokeWidth=4)]))
     children += [picker(k) for k in range(1, 11)]
-    return view("roletaEdite", "roletaeditavel_23", 10, 360, 620, on=[3], shown=False,
+    return view("roletaEdite", "roletaeditavel_23", 10, 360, CUSTOM_Y, on=[3], shown=False,
                 children=children)
