@@ -1,15 +1,59 @@
 #include "app/store.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cctype>
-#include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 namespace roleta {
+
+namespace {
+
+// The stores the game writes are flat objects; anything nested deeper is not one of them, and
+// refusing it keeps every later walk over the values shallow.
+constexpr int kMaxDepth = 8;
+
+// The length of the UTF-8 character that starts at s[i], or 0 when none does (RFC 3629: no
+// overlong forms, no surrogates, nothing past U+10FFFF).
+size_t characterAt(std::string_view s, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char lead = byte(i);
+  if (lead < 0x80) return 1;
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + length > s.size() || byte(i + 1) < low || byte(i + 1) > high) return 0;
+  for (size_t k = 2; k < length; ++k)
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::optional<nlohmann::json> parseStoreFile(std::string_view bytes, std::string* why) {
+  bool tooDeep = false;
+  const auto shallow = [&](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+    if (depth > kMaxDepth) tooDeep = true;
+    return !tooDeep;
+  };
+  nlohmann::json values = nlohmann::json::parse(bytes.begin(), bytes.end(), shallow, false);
+  const char* fault = tooDeep                 ? "nested deeper than a store"
+                      : values.is_discarded() ? "not JSON in UTF-8"
+                      : !values.is_object()   ? "not a JSON object"
+                                              : nullptr;
+  if (fault == nullptr) return values;
+  if (why != nullptr) *why = fault;
+  return std::nullopt;
+}
 
 std::optional<nlohmann::json> MemoryStoreBackend::load(const std::string& name) {
   auto it = files.find(name);
@@ -17,100 +61,14 @@ std::optional<nlohmann::json> MemoryStoreBackend::load(const std::string& name) 
   return it->second;
 }
 
-bool MemoryStoreBackend::save(const std::string& name, const nlohmann::json& values) {
-  if (failWrites) return false;
+WriteResult MemoryStoreBackend::save(const std::string& name, const nlohmann::json& values) {
+  if (failWrites) return {false, name + ": writes are failing"};
   files[name] = values;
-  return true;
+  return {};
 }
 
-FileStoreBackend::FileStoreBackend(std::filesystem::path dir) : dir_(std::move(dir)) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir_, ec);
-}
-
-bool FileStoreBackend::validName(std::string_view name) {
-  if (name.empty() || name.size() > 64) return false;
-  for (char c : name)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
-  return true;
-}
-
-std::filesystem::path FileStoreBackend::fileOf(const std::string& name) const {
-  return dir_ / (name + ".json");
-}
-
-void FileStoreBackend::moveAside(const std::filesystem::path& file) {
-  std::error_code ec;
-  for (int n = 1; n < 1000; ++n) {
-    std::filesystem::path aside = file;
-    aside += ".bad-" + std::to_string(n);
-    if (std::filesystem::exists(aside, ec)) continue;
-    std::filesystem::rename(file, aside, ec);
-    if (!ec) {
-      std::cerr << "roleta: unreadable store file " << file.string() << " moved aside to "
-                << aside.string() << "; that store starts empty\n";
-      return;
-    }
-    break;
-  }
-  std::cerr << "roleta: unreadable store file " << file.string()
-            << " could not be moved aside; that store starts empty\n";
-}
-
-std::optional<nlohmann::json> FileStoreBackend::load(const std::string& name) {
-  if (!validName(name)) return std::nullopt;
-  const std::filesystem::path file = fileOf(name);
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream buf;
-  buf << in.rdbuf();
-  nlohmann::json values = nlohmann::json::parse(buf.str(), nullptr, false);
-  if (!in.good() && !in.eof()) values = nlohmann::json::value_t::discarded;
-  if (values.is_discarded() || !values.is_object()) {
-    moveAside(file);
-    return std::nullopt;
-  }
-  return values;
-}
-
-namespace {
-bool writeAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-}  // namespace
-
-bool FileStoreBackend::save(const std::string& name, const nlohmann::json& values) {
-  if (!validName(name)) return false;
-  const std::filesystem::path file = fileOf(name);
-  std::filesystem::path tmp = file;
-  tmp += ".tmp";
-  const std::string data = values.dump();
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = std::rename(tmp.c_str(), file.c_str()) == 0;
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  int dirFd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
-  return true;
-}
-
-LocalStore::LocalStore(StoreBackend& backend, std::string name)
-    : backend_(backend), name_(std::move(name)) {
+LocalStore::LocalStore(StoreBackend& backend, std::string name, WriteFailures& failures)
+    : backend_(backend), name_(std::move(name)), failures_(failures) {
   if (auto kept = backend_.load(name_)) values_ = std::move(*kept);
 }
 
@@ -119,15 +77,39 @@ const nlohmann::json* LocalStore::get(std::string_view key) const {
   return it == values_.end() ? nullptr : &*it;
 }
 
+std::string_view LocalStore::text(std::string_view key, int maxChars) const {
+  const nlohmann::json* v = get(key);
+  if (v == nullptr || !v->is_string()) return {};
+  const std::string_view all = v->get_ref<const std::string&>();
+  // Only the part that is kept is walked, so a huge text costs no more than a short one.
+  size_t end = 0;
+  for (int chars = 0; end < all.size() && (maxChars <= 0 || chars < maxChars); ++chars) {
+    const size_t length = characterAt(all, end);
+    if (length == 0) return {};
+    end += length;
+  }
+  return all.substr(0, end);
+}
+
 void LocalStore::set(std::string_view key, nlohmann::json value) {
   values_[std::string(key)] = std::move(value);
   dirty_ = true;
   ++version_;
 }
 
+bool LocalStore::save(const nlohmann::json& values) {
+  const WriteResult result = backend_.save(name_, values);
+  if (result.written) return true;
+  ++failures_.count;
+  failures_.lastReason = "store " + name_ + ": " + result.reason;
+  std::cerr << "roleta: could not save " << failures_.lastReason << '\n';
+  return false;
+}
+
 void LocalStore::write() {
-  // A failed write keeps the values in memory and dirty, so the shutdown tries again.
-  dirty_ = !backend_.save(name_, values_);
+  // A failed write keeps the values in memory and dirty, so the next write and the shutdown try
+  // again.
+  dirty_ = !save(values_);
 }
 
 void LocalStore::erase() {
@@ -137,7 +119,7 @@ void LocalStore::erase() {
 }
 
 void LocalStore::writeAs(const nlohmann::json& values) {
-  backend_.save(name_, values);
+  save(values);
 }
 
 void LocalStore::forget() {
@@ -149,7 +131,7 @@ void LocalStore::forget() {
 LocalStore& StoreRegistry::open(std::string_view name) {
   auto it = open_.find(name);
   if (it != open_.end()) return *it->second;
-  auto store = std::make_unique<LocalStore>(backend_, std::string(name));
+  auto store = std::make_unique<LocalStore>(backend_, std::string(name), failures_);
   LocalStore& ref = *store;
   open_.emplace(std::string(name), std::move(store));
   return ref;

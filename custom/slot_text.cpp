@@ -37,11 +37,11 @@ struct SlotText {
     return *opened;
   }
 
-  // Every tick: the saved text, when there is one, is what the field shows.
+  // Every tick: the saved text, when there is one, is what the field shows, no longer than the
+  // field takes.
   void copyIntoField() {
-    const nlohmann::json* saved = store().get(key);
-    if (saved != nullptr && saved->is_string() && !saved->get_ref<const std::string&>().empty())
-      field.setText(saved->get_ref<const std::string&>());
+    const std::string_view saved = store().text(key, field.spec().maxChars);
+    if (!saved.empty()) field.setText(saved);
   }
 
   void save() {
