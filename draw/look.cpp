@@ -202,6 +202,7 @@ struct Item {
   Upright upright = Upright::Always;
   double angle = 0;
   bool still = false;
+  std::string when;
   double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
   void grow(double ax, double ay, double bx, double by) {
     x0 = std::min(x0, ax), y0 = std::min(y0, ay), x1 = std::max(x1, bx), y1 = std::max(y1, by);
@@ -215,7 +216,8 @@ struct Item {
     grow(r.x0 - margin, r.y0 - margin, r.x1 + margin, r.y1 + margin);
   }
   bool touches(const Item& o) const {
-    if (upright != Upright::Always || o.upright != Upright::Always || still != o.still)
+    if (upright != Upright::Always || o.upright != Upright::Always || still != o.still ||
+        when != o.when)
       return false;
     return x0 <= o.x1 + 1 && o.x0 <= x1 + 1 && y0 <= o.y1 + 1 && o.y0 <= y1 + 1;
   }
@@ -453,6 +455,7 @@ std::vector<LookPiece> paintLook(const json& look, int frame, const std::string&
         }
       } else if (auto it = painter.item(j)) {
         it->still = j.value("still", false);
+        it->when = word(j, "while", "");
         items.push_back(std::move(*it));
       }
     } catch (const std::exception&) {
@@ -495,6 +498,7 @@ std::vector<LookPiece> paintLook(const json& look, int frame, const std::string&
     piece.upright = items[g].upright;
     piece.angle = items[g].angle;
     piece.still = items[g].still;
+    piece.when = items[g].when;
     piece.canvas = std::make_unique<Canvas>(gw, gh);
     for (size_t i = 0; i < items.size(); ++i)
       if (root(i) == g)

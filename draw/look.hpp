@@ -37,6 +37,7 @@ struct LookPiece {
   Upright upright = Upright::Always;
   double angle = 0;    // an upright item's own turn, degrees
   bool still = false;  // drawn where the view is but never turned with it
+  std::string when;    // when set, drawn only while the view at this path is seen
 };
 
 // The pieces of a look for a frame; field is the view's own text, for "field" items. cut tells

@@ -40,6 +40,7 @@ struct Piece {
   Upright upright = Upright::Always;
   double angle = 0;
   bool still = false;
+  const FrameView* when = nullptr;  // drawn only while this view is seen
   Texture tex;
   std::unique_ptr<Canvas> canvas;
 };
@@ -112,6 +113,7 @@ struct Renderer::Impl {
   SDL_Rect clip{0, 0, 0, 0};
   std::uint64_t frame = 0;
   const FrameView* editing = nullptr;  // the field being edited, if any
+  Stage* stage = nullptr;              // the stage being drawn
   std::unordered_map<LookKey, Look, LookKeyHash> looks;
   size_t turnedBytes = 0;  // held by every look's turned copies
   std::vector<std::uint32_t> scratch;
@@ -172,6 +174,7 @@ struct Renderer::Impl {
       piece.upright = p.upright;
       piece.angle = p.angle;
       piece.still = p.still;
+      if (!p.when.empty()) piece.when = stage->find(p.when);
       piece.tex = upload(*p.canvas);
       if (look.keepCanvas) piece.canvas = std::move(p.canvas);
       if (piece.tex) look.pieces.push_back(std::move(piece));
@@ -181,6 +184,7 @@ struct Renderer::Impl {
   // Whether a piece is drawn for a view turned by d: an upright text reading leftwards would be
   // upside down, so its turned-over twin is drawn instead.
   static bool drawn(const Piece& p, const Affine& d) {
+    if (p.when != nullptr && !p.when->visibleInTree()) return false;
     if (p.upright == Upright::Always) return true;
     const double turn = std::atan2(d.b, d.a) * 180 / kPi;
     const bool over = std::cos((turn + p.angle) * kPi / 180) < -0.02;
@@ -307,7 +311,7 @@ struct Renderer::Impl {
       // Still pieces keep their place but not the turn, under everything else of the look.
       const Affine still = Affine::translate(d.tx, d.ty) * Affine::scaling(d.scale(), d.scale());
       for (Piece& p : look.pieces)
-        if (p.still) drawPiece(p, still);
+        if (p.still && drawn(p, still)) drawPiece(p, still);
       if (software && !d.upright()) {
         if (!look.keepCanvas) {
           // First drawn turned: painted again, keeping canvases to turn.
@@ -349,12 +353,13 @@ struct Renderer::Impl {
     }
   }
 
-  void draw(Stage& stage) {
+  void draw(Stage& drawn) {
     ++frame;
-    editing = stage.editing();
+    stage = &drawn;
+    editing = drawn.editing();
     int ow = 0, oh = 0;
     if (SDL_GetRendererOutputSize(sdl, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return;
-    const Letterbox box = letterboxOf(sdl, stage.scene());
+    const Letterbox box = letterboxOf(sdl, drawn.scene());
     stageW = box.stageW;
     stageH = box.stageH;
     scale = box.scale;
@@ -364,7 +369,7 @@ struct Renderer::Impl {
     SDL_RenderClear(sdl);
     clip = {static_cast<int>(box.left), static_cast<int>(box.top), box.outputW(), box.outputH()};
     SDL_RenderSetClipRect(sdl, &clip);
-    drawView(stage.root(), Affine::translate(box.left, box.top) * Affine::scaling(scale, scale));
+    drawView(drawn.root(), Affine::translate(box.left, box.top) * Affine::scaling(scale, scale));
     SDL_RenderSetClipRect(sdl, nullptr);
     if (frame % 30 == 0) sweep();
   }

@@ -12,7 +12,8 @@
 // half round about the box's centre, aligned the other way, is drawn instead. An item with
 // "still": true keeps its place on the view but never turns with it (a wheel's round rim and
 // glow, which then need not be turned pixel by pixel); still items are drawn under the view's
-// other items. Items:
+// other items. An item with "while": "path" is drawn only while the view at that path from the
+// root is seen (a picker's number, on the picker's card). Items:
 //   {"rect": [x, y, w, h], "fill": PAINT, "radius": r, "stroke": PAINT, "strokeWidth": w}
 //   {"circle": [cx, cy, r], "fill", "stroke", "strokeWidth"}
 //   {"wedge": [cx, cy, r, fromDeg, toDeg(, innerR)], "fill", "stroke", "strokeWidth"}

@@ -57,8 +57,10 @@ def picker(k):
                                 text(PICTURES[CHOICE_FRAME[n - 1] - 2], [-30, -30, 60, 60], 50,
                                      font="emoji")]))
     # The last choice's number, small under the grid: the panel stays shown after a choice.
-    buttons.append(view(f"txthighScore1_{k}", y=535, x=310, text="", look=[
-        {"field": True, "box": [-100, -16, 200, 32], "size": 22, "color": "#ffffff88"}]))
+    # Drawn on the picker's card, so only while the card (the backdrop) shows.
+    buttons.append(view(f"txthighScore1_{k}", y=505, x=310, text="", look=[
+        {"field": True, "box": [-100, -16, 200, 32], "size": 22, "color": "#ffffff88",
+         "while": "roletaEdite/imgFts"}]))
     kind = "bnt_edite_37" if k == 1 else f"bnt_edite{k}_{36 + k}"
     # The panel draws nothing itself: with its buttons hidden after a choice it leaves no trace;
     # the card behind an open picker is the backdrop's.
