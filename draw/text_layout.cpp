@@ -163,7 +163,8 @@ class Layout {
           const SDL_Color c = emoji ? SDL_Color{255, 255, 255, color.a} : color;
           SDL_Surface* s = TTF_RenderUTF8_Blended(font(run.role), run.text.c_str(), c);
           if (s) {
-            compose(s, out, x, y + ascent_ - ascent(run.role), emoji ? emojiScale() : 1.0);
+            const double lift = emoji ? 0 : overTheTop(run);
+            compose(s, out, x, y + ascent_ - ascent(run.role) - lift, emoji ? emojiScale() : 1.0);
             SDL_FreeSurface(s);
           }
           x += run.width;
@@ -184,6 +185,19 @@ class Layout {
     return has(FontRole::Body, cp) || has(FontRole::Title, cp) || has(FontRole::Emoji, cp);
   }
   double emojiScale() const { return px_ / static_cast<double>(kEmojiStrike); }
+  // How far a run's glyphs reach above the font's ascent (the circumflex of a capital Ê): the
+  // rendered run grows by that much at the top, which would push its baseline down.
+  double overTheTop(const Run& run) const {
+    TTF_Font* f = font(run.role);
+    int top = TTF_FontAscent(f);
+    for (size_t i = 0; i < run.text.size();) {
+      int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
+      if (TTF_GlyphMetrics32(f, static_cast<Uint32>(decode(run.text, i)), &minX, &maxX, &minY,
+                             &maxY, &advance) == 0)
+        top = std::max(top, maxY);
+    }
+    return top - TTF_FontAscent(f);
+  }
   double scaleOf(FontRole r) const { return r == FontRole::Emoji ? emojiScale() : 1.0; }
   double ascent(FontRole r) const { return TTF_FontAscent(font(r)) * scaleOf(r); }
 
@@ -211,6 +225,13 @@ class Layout {
       const int skip = role == FontRole::Emoji ? TTF_FontHeight(f) : TTF_FontLineSkip(f);
       lineH_ = std::max(lineH_, skip * scaleOf(role));
     }
+    // Room above for accents that reach over the ascent, so they are never cut.
+    double overTop = 0;
+    for (const auto& para : paragraphs_)
+      for (const Word& w : para)
+        for (const Run& run : w.runs)
+          if (run.role != FontRole::Emoji) overTop = std::max(overTop, overTheTop(run));
+    ascent_ += overTop;
     lineH_ = std::max(lineH_, ascent_ + descent);
     int sw = 0, sh = 0;
     space_ = font(textRole_) && TTF_SizeUTF8(font(textRole_), " ", &sw, &sh) == 0 ? sw : px_ * 0.3;
