@@ -87,18 +87,22 @@ inline std::string pickerNumber(int k) {
 
 // ---- menu
 inline constexpr Path kMenu = "MenuMas";                     // closed on frame 1, open on frame 2
+inline constexpr Path kMenuVeil = "MenuMas/veuMenu";         // all round the open menu: closes it
 inline constexpr Path kMenuToggle = "MenuMas/voltando";      // top left: opens and closes it
 inline constexpr Path kMenuExit = "MenuMas/sairapp";         // ends the game
 inline constexpr Path kMenuRate = "MenuMas/avale";           // opens the store page
 inline constexpr Path kMenuPrivacy = "MenuMas/privacidade";  // shows the privacy note
 inline constexpr Path kPrivacyNote = "MenuMas/aviso";        // what the game keeps; tap to close
+inline constexpr Path kSoundSwitch = "MenuMas/somMenu";      // sound on (frame 1) or off (2)
 inline constexpr Path kMenuNews = "MenuMas/np";              // round link buttons under the list
 inline constexpr Path kMenuVideo = "MenuMas/you";
 inline constexpr Path kMenuPhotos = "MenuMas/inst";
 inline constexpr Path kMenuSocial = "MenuMas/face";
 inline constexpr Path kMenuChat = "MenuMas/zap";
 
-// ---- local stores: a slot's text and its picture choice
+// ---- local stores: whether the game may play sounds, a slot's text and its picture choice
+inline constexpr std::string_view kSoundStore = "som";
+inline constexpr std::string_view kSoundKey = "ligado";
 inline std::string textStore(int k) {
   return "dax1_" + std::to_string(k);
 }

@@ -75,6 +75,10 @@ class Game {
   void pressKey(Key key);
   KeyMap& keys() { return keys_; }
 
+  // Whether the players let the game play its sounds (the menu's switch); the shells ask.
+  bool soundOn() const { return soundOn_; }
+  void setSoundOn(bool on) { soundOn_ = on; }
+
   // Asked for by the game's exit; the shell ends the app with this code after shutdown().
   void requestExit(int code) { exitCode_ = code; }
   std::optional<int> exitRequested() const { return exitCode_; }
@@ -88,6 +92,7 @@ class Game {
   GameServices services_;
   Stage stage_;
   KeyMap keys_;
+  bool soundOn_ = true;
   std::optional<int> exitCode_;
   std::vector<Action> shutdownSteps_;
 };

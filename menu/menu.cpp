@@ -30,6 +30,32 @@ std::string nameOf(el::Path path) {
 }
 }  // namespace
 
+// The sound switch: kept in a store of its own, written the moment it changes, and shown in its
+// state (frame 1 on, frame 2 off). The spin sound plays only while it is on.
+void attachSoundSwitch(Game& game) {
+  FrameView& button = game.view(el::kSoundSwitch, 2);
+  auto stored = [&game] {
+    const nlohmann::json* on = game.stores().open(el::kSoundStore).get(el::kSoundKey);
+    return on == nullptr || !on->is_boolean() || on->get<bool>();
+  };
+  auto flip = [&game, &button] {
+    const bool on = !game.soundOn();
+    LocalStore& store = game.stores().open(el::kSoundStore);
+    store.set(el::kSoundKey, on);
+    store.write();
+    game.setSoundOn(on);
+    button.gotoAndStop(on ? 1 : 2);
+  };
+  button.onEnter(1, [&game, &button, stored, flip] {
+    button.hold();
+    button.bindTap("alternaSom", flip);
+    if (!stored()) {
+      game.setSoundOn(false);
+      button.gotoAndStop(2);
+    }
+  });
+}
+
 std::string storePageUrl(const std::string& packageId) {
   return "https://play.google.com/store/apps/details?id=" + packageId;
 }
@@ -40,6 +66,7 @@ void attachMenu(Game& game) {
   FrameView& exitButton = game.view(el::kMenuExit);
   FrameView& rate = game.view(el::kMenuRate);
   FrameView& sound = game.view(el::kSpinSound);
+  FrameView& veil = game.view(el::kMenuVeil);
   std::array<FrameView*, kButtons.size()> buttons{};
   for (size_t i = 0; i < kButtons.size(); ++i) buttons[i] = &game.view(kButtons[i].path);
 
@@ -58,9 +85,11 @@ void attachMenu(Game& game) {
     toggle.bindTap("MenuBis", menuBis);
     menu.bindTap("MENU_001", [&game] { mostrarBanner(game.ads()); });
   });
-  menu.onEnter(2, [&game, &menu, &toggle, &exitButton, buttons, menuBis2] {
+  menu.onEnter(2, [&game, &menu, &toggle, &veil, &exitButton, buttons, menuBis2] {
     menu.hold();
     toggle.bindTap("MenuBis2", menuBis2);
+    // A tap anywhere round the open menu closes it as its button does.
+    veil.bindTap("fechaMenu", menuBis2);
     exitButton.bindTap("sairBis2", [&game] { game.requestExit(0); });
     for (size_t i = 0; i < kButtons.size(); ++i) buttons[i]->bindTap(kButtons[i].handler, [] {});
   });
@@ -83,6 +112,8 @@ void attachMenu(Game& game) {
       button.bindTap("abrir_" + name, [&game, url] { game.openUrl(url); });
     });
   }
+
+  attachSoundSwitch(game);
 
   KeyMap& keys = game.keys();
   keys.bind(

@@ -38,7 +38,7 @@ class Session {
   AdService& ads() { return *ads_; }
   const std::string& dataDir() const { return dataDir_; }
   // Whether the spin sound should be heard now.
-  bool spinSoundOn() const { return sound_ != nullptr && sound_->running(); }
+  bool spinSoundOn() const { return sound_ != nullptr && sound_->running() && game_->soundOn(); }
 
  private:
   void useLayoutTexts(FrameView& view);

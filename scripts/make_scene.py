@@ -14,9 +14,9 @@ from scene.custom import custom_wheel
 
 # ---- main wheel -------------------------------------------------------------------------------
 
-WHEEL_R = 290   # the slices
-RIM_R = 318     # the gold rim round them, where the bulbs sit
-BULBS_R = 305
+WHEEL_R = 282   # the slices
+RIM_R = 308     # the gold rim round them, where the bulbs sit
+BULBS_R = 296
 
 # Per face: the slice colours by meaning, and the rim. The party face burns hotter.
 FACE_STYLE = {
@@ -27,12 +27,18 @@ FACE_STYLE = {
 }
 
 
+def slice_stops(c):
+    """The colours a slice's gradient runs through, from the hub to the rim."""
+    return [darken(c, 0.12), c, lighten(c, 0.08)]
+
+
 def slice_colour(meaning, k, hot):
+    """A slice's colour and the colour its label reads in on it."""
     style = FACE_STYLE[hot]
     if meaning == "fixed":
         a, b = style["fixed"]
-        return a if k % 2 else b
-    return style[meaning]
+        return legible(a if k % 2 else b, slice_stops)
+    return legible(style[meaning], slice_stops)
 
 
 def face():
@@ -40,24 +46,19 @@ def face():
     for frame, (faces, hot) in enumerate(((FACE1, False), (FACE2, True)), start=1):
         style = FACE_STYLE[hot]
         on = [frame]
-        top, mid, low = style["rim"]
         # A glow round the rim: golden for everyone, fiery for the party.
         halo = "#ff5a1f" if hot else "#ffd86b"
         # Round parts stay still while the slices turn.
         look.append(circle(0, 0, RIM_R + 56, radial(0, 0, RIM_R + 56, *[alpha(halo, 0.8)] * 5,
                                                      alpha(halo, 0.55 if hot else 0.3),
                                                      alpha(halo, 0)), frames=on, still=True))
-        look.append(circle(0, 0, RIM_R, linear(0, -RIM_R, 0, RIM_R, top, mid, low), frames=on,
-                           stroke=style["rim_edge"], strokeWidth=3, still=True))
-        look.append(circle(0, 0, RIM_R - 7, None, frames=on, stroke=alpha(WHITE, 0.45),
-                           strokeWidth=2, still=True))
-        look.append(circle(0, 0, WHEEL_R + 3, darken(mid, 0.55), frames=on, still=True))
+        look += rim_look(RIM_R, WHEEL_R, style["rim"], style["rim_edge"], frames=on, still=True)
         for k in range(1, 13):
             # Slice k sits where the pointer is when the face turns 15 + 30 (k - 1) degrees.
             centre = -(15 + 30 * (k - 1))
-            c = slice_colour(faces[k - 1], k, hot)
+            c, _ = slice_colour(faces[k - 1], k, hot)
             look.append({"wedge": [0, 0, WHEEL_R, centre - 15, centre + 15],
-                         "fill": radial(0, 0, WHEEL_R, darken(c, 0.3), c, lighten(c, 0.12)),
+                         "fill": radial(0, 0, WHEEL_R, *slice_stops(c)),
                          "frames": on})
         # Thin light spokes between the slices, and a shade along the rim for depth.
         for k in range(12):
@@ -72,40 +73,30 @@ def face():
         labels = "slices2" if hot else "slices1"
         for k in range(1, 13):
             centre = -(15 + 30 * (k - 1))
+            _, ink = slice_colour(faces[k - 1], k, hot)
+            rim = alpha(SHADOW, 0.45) if ink == WHITE else alpha(WHITE, 0.45)
             # Reads from the hub out to the rim; the renderer turns it over on the left half.
-            look.append(text(f"{labels}/{k - 1}", [76, -25, 196, 50], 31, WHITE, ref=True,
+            look.append(text(f"{labels}/{k - 1}", [70, -25, 204, 50], 30, ink, ref=True,
                              frames=on, rotate=centre - 90, align="right", upright=True,
-                             outline=alpha(SHADOW, 0.5), outlineWidth=2.5))
+                             outline=rim, outlineWidth=2))
     children = [view(f"fatia{k}", rotation=-(15 + 30 * (k - 1)) - 90) for k in range(1, 13)]
     return view("rol1", "", 2, start="held", look=look, children=children)
 
 
 def pointer_and_hub():
     """The pointer over the top of the wheel and the hub cap, which stay still as it turns."""
-    top = -RIM_R - 20
-    tip = -WHEEL_R + 14
-    body = [(-24, top + 8), (-18, top - 6), (-7, top - 13), (7, top - 13), (18, top - 6),
-            (24, top + 8), (7, tip - 12), (0, tip), (-7, tip - 12)]
-    hub = 62
-    return view("ponteiro", look=[
-        poly([(x, y + 6) for x, y in body], alpha(SHADOW, 0.55), blur=8),
-        poly(body, linear(-24, 0, 24, 0, "#ff8a7a", DARE2, "#a3001b"), stroke=WHITE,
-             strokeWidth=4),
-        circle(0, top, 7, radial(-2, top - 2, 8, WHITE, "#ffe3a0")),
-        circle(0, 8, hub + 4, alpha(SHADOW, 0.5), blur=12),
-        circle(0, 0, hub, linear(0, -hub, 0, hub, "#fff1a8", GOLD, "#e08a12"),
-               stroke="#8a4b00", strokeWidth=3),
-        circle(0, 0, hub - 12, radial(-10, -14, hub, "#5a2184", PLUM, SHADOW),
-               stroke=alpha(WHITE, 0.35), strokeWidth=2),
-        text("🎉", [-34, -36, 68, 68], 52, font="emoji"),
-    ])
+    return view("ponteiro", look=pointer_look(RIM_R, WHEEL_R) + hub_look(62, "🎉"))
 
 
 PAGE_HEADERS = [3, 5, 6, 22, 24, 28, 30]
-PANEL_Y = 428  # top of the result panel, in the wheel's coordinates
+PANEL_Y = 405  # top of the result panel, in the wheel's coordinates
 PANEL_H = 300
-BUTTON_Y = 362
-WHEEL_X, WHEEL_Y = 360, 470  # the wheel's centre on the stage
+BUTTON_Y = 350
+WHEEL_X, WHEEL_Y = 360, 455  # the wheel's centre on the stage
+# The bottom of the stage is kept free for a banner advert (a 320 x 50 dp banner is about this
+# many stage pixels high on a phone); the result panel ends above it.
+BANNER_H = 100
+assert WHEEL_Y + PANEL_Y + PANEL_H <= H - BANNER_H - 10
 
 
 def pages():
@@ -130,37 +121,31 @@ CARD_STYLE = {
 }
 
 
+def card_stops(c):
+    return [lighten(c, 0.12), c, darken(c, 0.22)]
+
+
 def card(name, frames, header_ref, deck_ref):
     colour, icon = CARD_STYLE[name]
+    colour, ink = legible(colour, card_stops)
     top, h = PANEL_Y + 68, PANEL_H - 84
     x, w = -318, 636
     return view(name, "", frames, shown=False, start="held", look=[
         soft_shadow(x, top, w, h, 24, drop=6, blur=12, strength=0.45),
-        rect(x, top, w, h, linear(0, top, 0, top + h, lighten(colour, 0.12), colour,
-                                  darken(colour, 0.22)),
+        rect(x, top, w, h, linear(0, top, 0, top + h, *card_stops(colour)),
              radius=24, stroke=WHITE, strokeWidth=5),
         rect(x + 10, top + 8, w - 20, 42, alpha(darken(colour, 0.4), 0.45), radius=18),
-        # A big faint icon in the corner says the kind at a glance.
-        text(icon, [x + w - 118, top + h - 104, 108, 100], 92, alpha(WHITE, 0.13), font="emoji",
-             align="right", valign="bottom"),
         text(icon, [x + 18, top + 8, 42, 42], 32, font="emoji"),
         text(icon, [x + w - 60, top + 8, 42, 42], 32, font="emoji"),
-        label(header_ref, [x + 64, top + 8, w - 128, 42], 27, shadow=0.3),
-        label(deck_ref, [x + 26, top + 56, w - 52, h - 66], 37),
+        label(header_ref, [x + 66, top + 8, w - 132, 42], 27, WHITE, shadow=0.3),
+        # Room all round, so a card of four lines never runs to the border.
+        label(deck_ref, [x + 34, top + 60, w - 68, h - 74], 36, ink,
+              shadow=0.45 if ink == WHITE else 0),
     ])
 
 
 def spin_button(name, x, fill, icon, label_ref, shown=None):
-    w, h = 280, 96
-    look = pill(-w / 2, -h / 2, w, h, fill)
-    look.append(circle(-w / 2 + 50, 0, 30, alpha(WHITE, 0.95)))
-    if icon == "play":
-        look.append(poly([(-w / 2 + 42, -15), (-w / 2 + 66, 0), (-w / 2 + 42, 15)],
-                         darken(fill, 0.2), stroke=darken(fill, 0.2), strokeWidth=4))
-    else:
-        look.append(rect(-w / 2 + 37, -13, 26, 26, darken(fill, 0.2), radius=5))
-    look.append(label(label_ref, [-w / 2 + 88, -h / 2, w - 104, h], 42))
-    return view(name, "", 1, x, BUTTON_Y, shown=shown, hit=[-w / 2, -h / 2, w, h + 8], look=look)
+    return view(name, "", 1, x, BUTTON_Y, shown=shown, **spin_button_parts(fill, icon, label_ref))
 
 
 def main_wheel():
@@ -224,21 +209,37 @@ def custom_button():
                 ])
 
 
-def menu_row(name, icon, label_ref, y, fill, kind=""):
-    w, h = 372, 86
-    return view(name, kind, 1, 230, y, on=[2], hit=[-w / 2, -h / 2, w, h], look=[
+def menu_row(name, icon, label_ref, y, fill, kind="", frames=1):
+    """A row button of the open menu; a row of two frames shows each frame's icon and label."""
+    w, h = 372, 80
+    icons = icon if isinstance(icon, list) else [icon]
+    labels = label_ref if isinstance(label_ref, list) else [label_ref]
+    look = [
         rect(-w / 2, -h / 2 + 4, w, h, darken(fill, 0.4), radius=h / 2),
         rect(-w / 2, -h / 2, w, h, linear(0, -h / 2, 0, h / 2, lighten(fill, 0.2), fill),
              radius=h / 2, stroke=alpha(WHITE, 0.8), strokeWidth=3),
         circle(-w / 2 + h / 2, 0, h / 2 - 8, alpha(WHITE, 0.9)),
-        text(icon, [-w / 2 + 14, -h / 2 + 12, h - 28, h - 24], 40, font="emoji"),
-        label(label_ref, [-w / 2 + h + 6, -h / 2, w - h - 26, h], 30, align="left"),
-    ])
+    ]
+    for f in range(1, frames + 1):
+        on = [f] if frames > 1 else None
+        look.append(text(icons[f - 1], [-w / 2 + 14, -h / 2 + 12, h - 28, h - 24], 38,
+                         font="emoji", frames=on))
+        look.append(label(labels[f - 1], [-w / 2 + h + 6, -h / 2, w - h - 26, h], 30,
+                          align="left", frames=on))
+    return view(name, kind, frames, 230, y, on=[2], hit=[-w / 2, -h / 2, w, h], look=look,
+                start="held" if frames > 1 else None)
+
+
+MENU_X, MENU_Y, MENU_W, MENU_H = 20, 130, 420, 580
 
 
 def menu():
-    panel_x, panel_y, panel_w, panel_h = 20, 130, 420, 600
+    panel_x, panel_y, panel_w, panel_h = MENU_X, MENU_Y, MENU_W, MENU_H
+    rows_y = [panel_y + 132 + 90 * i for i in range(4)]
+    links_y = panel_y + panel_h - 72
     children = [
+        # Over the whole stage, under the panel: a tap outside the open menu closes it.
+        view("veuMenu", on=[2], hit=[0, 0, W, H]),
         view("fundoMenu", on=[2], hit=[0, 0, panel_w, panel_h], x=panel_x, y=panel_y, look=[
             soft_shadow(0, 0, panel_w, panel_h, 32, drop=10, blur=24, strength=0.7),
             rect(0, 0, panel_w, panel_h, linear(0, 0, 0, panel_h, "#4a1f86", NIGHT2, "#1a0a3a"),
@@ -246,21 +247,25 @@ def menu():
             rect(16, 14, panel_w - 32, 70, alpha(WHITE, 0.07), radius=24),
             text("ui/title", [0, 14, panel_w, 70], 50, GOLD, font="title", ref=True,
                  shadow=alpha(SHADOW, 0.6), shadowOffset=[0, 3], shadowBlur=4),
-            rect(40, 468, panel_w - 80, 2, alpha(WHITE, 0.2)),
+            rect(40, links_y - panel_y - 50, panel_w - 80, 2, alpha(WHITE, 0.2)),
         ]),
     ]
-    children.append(menu_row("sairapp", "🚪", "menu/exit", 270, DARE))
-    children.append(menu_row("avale", "⭐", "menu/rate", 370, FIXED_A, kind="avaliar_12"))
-    children.append(menu_row("privacidade", "🔒", "menu/privacy", 470, FIXED_B))
+    children.append(menu_row("sairapp", "🚪", "menu/exit", rows_y[0], DARE))
+    children.append(menu_row("avale", "⭐", "menu/rate", rows_y[1], FIXED_A, kind="avaliar_12"))
+    children.append(menu_row("privacidade", "🔒", "menu/privacy", rows_y[2], FIXED_B))
+    # The sound switch: frame 1 while the game may play its sounds, frame 2 while it is quiet.
+    children.append(menu_row("somMenu", ["🔊", "🔇"], ["menu/soundOn", "menu/soundOff"],
+                             rows_y[3], KNOW, frames=2))
     # The five link buttons, a row of round ones under the list.
     for i, (name, icon, fill) in enumerate([("np", "📰", "#3d8bff"), ("you", "▶️", "#ff3d5a"),
                                             ("inst", "📷", "#c13584"), ("face", "👍", "#1877f2"),
                                             ("zap", "💬", GREEN)]):
         x = 230 + (i - 2) * 76
-        children.append(view(name, "", 1, x, 660, on=[2], hit=[-36, -36, 72, 72],
+        children.append(view(name, "", 1, x, links_y, on=[2], hit=[-36, -36, 72, 72],
                              look=round_button(30, fill) + [
                                  text(icon, [-20, -22, 40, 40], 29, font="emoji")]))
-    # What the game keeps and what the advertising service may collect, shown by "privacidade".
+    # What the game keeps and what the advertising service may collect, shown by "privacidade";
+    # a tap anywhere puts it away.
     children.append(view("aviso", "", 1, panel_x, panel_y, on=[2], shown=False,
                          hit=[0, 0, panel_w, panel_h], look=[
         rect(0, 0, panel_w, panel_h, linear(0, 0, 0, panel_h, "#fffdf5", CREAM, "#ffe9bf"),
@@ -268,10 +273,10 @@ def menu():
         text("🔒", [20, 22, 56, 56], 40, font="emoji"),
         text("menu/privacy", [80, 20, panel_w - 100, 60], 36, INK, ref=True, align="left"),
         rect(24, 86, panel_w - 48, 2, alpha(INK, 0.15)),
-        text("menu/privacyNote", [28, 100, panel_w - 56, 400], 28, INK, ref=True),
-        rect(110, 516, 200, 64, FIXED_B, radius=32),
-        text("menu/close", [110, 516, 200, 64], 30, WHITE, ref=True),
-    ]))
+        text("menu/privacyNote", [28, 104, panel_w - 56, panel_h - 220], 28, INK, ref=True),
+        rect(110, panel_h - 96, 200, 64, FIXED_B, radius=32),
+        text("menu/close", [110, panel_h - 96, 200, 64], 30, WHITE, ref=True),
+    ], children=[view("veuAviso", hit=[-panel_x, -panel_y, W, H])]))
     children.append(view("voltando", "", 1, 70, TOP_Y, hit=[-46, -46, 92, 92],
                          look=round_button(40, GOLD) + [
                              rect(-19, -15, 38, 6, PLUM, radius=3),
@@ -285,8 +290,10 @@ def menu():
 # ---- gift box ---------------------------------------------------------------------------------
 
 GIFT_X, GIFT_Y = 650, 200  # the box pops up at the wheel's top right
-OFFER_X, OFFER_Y = 30, 330  # the offer's panel on the stage
-OFFER_W, OFFER_H = 660, 560
+# The offer's panel on the stage, over the wheel: the spin and stop buttons under it stay in
+# view and in reach, since a spin puts the offer away.
+OFFER_X, OFFER_Y = 40, 140
+OFFER_W, OFFER_H = 640, 610
 
 
 def gift():
@@ -304,41 +311,47 @@ def gift():
             turn = 20 * (f - 8)
             look.append(star(-size * 0.5, -size * 0.45, 9, WHITE, turn=turn, frames=[f]))
             look.append(star(size * 0.52, -size * 0.2, 7, "#fff07a", turn=-turn, frames=[f]))
-    # The offer sits on the stage's middle, whatever the box's own place.
+    # The offer sits over the wheel, whatever the box's own place.
     ox, oy = OFFER_X - GIFT_X, OFFER_Y - GIFT_Y
-    bx, by = ox + OFFER_W / 2, oy + OFFER_H - 80  # centre of the row of buttons
+    cx = ox + OFFER_W / 2
+    take_y, leave_y = oy + 440, oy + 545
     children = [
         view("preExit", hit=[-70, -70, 140, 140], on=list(range(8, 14))),
+        # Keeps taps off the top bar and the wheel while the offer or the gift shows; it dims
+        # nothing, and the buttons below it stay free.
+        view("bloqueioOferta", on=[14, 15], hit=[-GIFT_X, -GIFT_Y, W, OFFER_Y + OFFER_H + 4]),
         view("fundoOferta", on=[14, 15], x=ox, y=oy, look=[
-            rect(-ox, -oy, W, H, alpha(SHADOW, 0.6)),
             soft_shadow(0, 0, OFFER_W, OFFER_H, 34, drop=12, blur=26, strength=0.7),
             rect(0, 0, OFFER_W, OFFER_H, linear(0, 0, 0, OFFER_H, "#fffdf5", CREAM, "#ffe3a8"),
                  radius=34, stroke=linear(0, 0, 0, OFFER_H, "#ffe27a", "#f29a1d"),
                  strokeWidth=7),
-            glow(OFFER_W / 2, 190, 150, "#ffd23f"),
-            text("🎁", [OFFER_W / 2 - 90, 110, 180, 180], 150, font="emoji"),
-            text("offer/title", [30, 24, OFFER_W - 60, 80], 50, "#c2185b", font="title",
-                 ref=True),
-            text("offer/text", [40, 300, OFFER_W - 80, 110], 34, INK, ref=True),
         ]),
-        view("preExit2", hit=[-110, -44, 220, 96], x=bx - 150, y=by, on=[14, 15],
-             look=pill(-110, -44, 220, 88, FIXED_B, depth=6) + [
-                 label("offer/leave", [-100, -44, 200, 88], 30)]),
-        view("anuncio1", hit=[-130, -44, 260, 96], x=bx + 130, y=by, on=[14, 15],
-             look=pill(-130, -44, 260, 88, GREEN, depth=6) + [
-                 label("offer/take", [-120, -44, 240, 88], 34)]),
-        # The revealed gift covers the offer's words with a panel of its own, above the buttons.
-        view("presentes", "", 10, ox + OFFER_W / 2, oy + 170, on=[15], start="held", look=[
-            rect(-OFFER_W / 2 + 8, -162, OFFER_W - 16, OFFER_H - 190,
-                 linear(0, -170, 0, OFFER_H - 170, "#fffdf5", CREAM, "#ffe3a8"), radius=28),
-        ] + [
+        # The offer's words, seen only while it is offered.
+        view("textoOferta", on=[14], x=ox, y=oy, look=[
+            glow(OFFER_W / 2, 195, 130, "#ffd23f"),
+            text("🎁", [OFFER_W / 2 - 75, 120, 150, 150], 126, font="emoji"),
+            text("offer/title", [30, 22, OFFER_W - 60, 76], 48, "#c2185b", font="title",
+                 ref=True),
+            text("offer/text", [40, 292, OFFER_W - 80, 96], 32, INK, ref=True),
+        ]),
+        view("anuncio1", hit=[-150, -48, 300, 96], x=cx, y=take_y, on=[14],
+             look=pill(-150, -44, 300, 88, GREEN, depth=6) + [
+                 label("offer/take", [-130, -44, 260, 88], 36)]),
+        # One way out: "not now" on the offer, "close" on the gift, in the same place.
+        view("preExit2", hit=[-120, -40, 240, 84], x=cx, y=leave_y, on=[14, 15],
+             look=pill(-120, -36, 240, 72, FIXED_B, depth=5)),
+        view("rotuloAgoraNao", on=[14], x=cx, y=leave_y,
+             look=[label("offer/leave", [-110, -36, 220, 72], 30)]),
+        view("rotuloFechar", on=[15], x=cx, y=leave_y,
+             look=[label("offer/close", [-110, -36, 220, 72], 30)]),
+        view("presentes", "", 10, cx, oy + 190, on=[15], start="held", look=[
             item for g in range(10) for item in (
-                glow(0, 0, 110, "#ffd23f", frames=[g + 1]),
-                text(f"gifts/{g}/emoji", [-65, -65, 130, 130], 110, font="emoji", ref=True,
+                glow(0, 0, 120, "#ffd23f", frames=[g + 1]),
+                text(f"gifts/{g}/emoji", [-70, -70, 140, 140], 116, font="emoji", ref=True,
                      frames=[g + 1]),
-                text(f"gifts/{g}/title", [-300, 90, 600, 60], 44, "#c2185b", font="title",
+                text(f"gifts/{g}/title", [-290, 108, 580, 60], 44, "#c2185b", font="title",
                      ref=True, frames=[g + 1]),
-                text(f"gifts/{g}/text", [-290, 150, 580, 90], 30, INK, ref=True,
+                text(f"gifts/{g}/text", [-280, 172, 560, 92], 30, INK, ref=True,
                      frames=[g + 1]))]),
     ]
     return view("presente", "presente_18", 15, GIFT_X, GIFT_Y, on=[3], start="held", look=look,
@@ -431,6 +444,8 @@ def root():
         view("", "Mov_roleta1_16", 1, on=[3]),
         view("CHpresente", "chama_presente_20", 15, on=[3], start="held"),
         gift(),
+        # Where the banner advert is drawn: above the game, under the overlays that dim it.
+        view("anuncioFaixa", on=[3]),
         custom_wheel(),
         menu(),
     ]

@@ -65,6 +65,36 @@ def alpha(c, a):
     return _hex(rgb, round(a * 255))
 
 
+def _luminance(c):
+    rgb, _ = _rgba(c)
+    lin = [v / 255 / 12.92 if v / 255 <= 0.03928 else ((v / 255 + 0.055) / 1.055) ** 2.4 for v in rgb]
+    return 0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2]
+
+
+def contrast(c1, c2):
+    """The contrast ratio of two opaque colours, 1 to 21."""
+    a, b = _luminance(c1), _luminance(c2)
+    return (max(a, b) + 0.05) / (min(a, b) + 0.05)
+
+
+# Every text on the wheels and cards stands out this much from whatever is behind it.
+LEGIBLE = 4.6
+
+
+def legible(base, stops=lambda c: [c]):
+    """The colour nearest to base that white or ink text reads on, and that text colour.
+
+    stops gives the colours a fill made from a candidate shows under the text (a gradient's
+    stops); the text must stand out from each of them.
+    """
+    for step in range(0, 61):
+        t = step / 100
+        for candidate, ink in ((darken(base, t), WHITE), (lighten(base, t), INK)):
+            if all(contrast(ink, s) >= LEGIBLE for s in stops(candidate)):
+                return candidate, ink
+    raise ValueError(f"no legible colour near {base}")
+
+
 def linear(x0, y0, x1, y1, *colors):
     return {"linear": [x0, y0, x1, y1], "colors": list(colors)}
 
@@ -206,7 +236,8 @@ def pill(x, y, w, h, fill, frames=None, stroke=WHITE, depth=7):
 
 def label(t, box, size, color=WHITE, ref=True, frames=None, shadow=0.45, **kw):
     """Bold text with a soft dark shadow, readable on any bright colour."""
-    extra = {"shadow": alpha(SHADOW, shadow), "shadowOffset": [0, 3], "shadowBlur": 3}
+    extra = {"shadow": alpha(SHADOW, shadow), "shadowOffset": [0, 3], "shadowBlur": 3} if shadow \
+        else {}
     extra.update(kw)
     return text(t, box, size, color, ref=ref, frames=frames, **extra)
 
@@ -245,3 +276,57 @@ def lights(name, radius, count, frames=8):
         look.append(circle(cx, cy, 7, radial(cx - 2, cy - 2, 8, "#ffcf70", "#c77a12", "#8a4a08"),
                            frames=dim, stroke="#6e3a05", strokeWidth=1.5))
     return view(name, "", frames, start="held", look=look)
+
+
+# ---- the wheels' shared parts -------------------------------------------------------------------
+
+def pointer_look(rim_r, wheel_r):
+    """A red pin over the top of a wheel, its tip reaching just inside the slices."""
+    top = -rim_r - 20
+    tip = -wheel_r + 14
+    body = [(-24, top + 8), (-18, top - 6), (-7, top - 13), (7, top - 13), (18, top - 6),
+            (24, top + 8), (7, tip - 12), (0, tip), (-7, tip - 12)]
+    return [
+        poly([(x, y + 6) for x, y in body], alpha(SHADOW, 0.55), blur=8),
+        poly(body, linear(-24, 0, 24, 0, "#ff8a7a", DARE2, "#a3001b"), stroke=WHITE,
+             strokeWidth=4),
+        circle(0, top, 7, radial(-2, top - 2, 8, WHITE, "#ffe3a0")),
+    ]
+
+
+def hub_look(hub, icon):
+    """The gold hub cap at a wheel's centre, a plum button with an emoji on it."""
+    return [
+        circle(0, 8, hub + 4, alpha(SHADOW, 0.5), blur=12),
+        circle(0, 0, hub, linear(0, -hub, 0, hub, "#fff1a8", GOLD, "#e08a12"),
+               stroke="#8a4b00", strokeWidth=3),
+        circle(0, 0, hub - 12, radial(-10, -14, hub, "#5a2184", PLUM, SHADOW),
+               stroke=alpha(WHITE, 0.35), strokeWidth=2),
+        text(icon, [-hub * 0.55, -hub * 0.58, hub * 1.1, hub * 1.1], hub * 0.84, font="emoji"),
+    ]
+
+
+def rim_look(rim_r, wheel_r, colours=("#fff1a8", GOLD, "#f29a1d"), edge="#8a4b00", frames=None,
+             still=None):
+    """A wheel's gold rim, with a fine light line inside it and a dark ground under the slices."""
+    top, mid, low = colours
+    return [
+        circle(0, 0, rim_r, linear(0, -rim_r, 0, rim_r, top, mid, low), frames=frames,
+               stroke=edge, strokeWidth=3, still=still),
+        circle(0, 0, rim_r - 7, None, frames=frames, stroke=alpha(WHITE, 0.45), strokeWidth=2,
+               still=still),
+        circle(0, 0, wheel_r + 3, darken(mid, 0.55), frames=frames, still=still),
+    ]
+
+
+def spin_button_parts(fill, icon, label_ref, w=280, h=96):
+    """A spin or stop button: a pill with a round play or stop sign and its label."""
+    look = pill(-w / 2, -h / 2, w, h, fill)
+    look.append(circle(-w / 2 + 50, 0, 30, alpha(WHITE, 0.95)))
+    if icon == "play":
+        look.append(poly([(-w / 2 + 42, -15), (-w / 2 + 66, 0), (-w / 2 + 42, 15)],
+                         darken(fill, 0.2), stroke=darken(fill, 0.2), strokeWidth=4))
+    else:
+        look.append(rect(-w / 2 + 37, -13, 26, 26, darken(fill, 0.2), radius=5))
+    look.append(label(label_ref, [-w / 2 + 88, -h / 2, w - 104, h], 42))
+    return {"hit": [-w / 2, -h / 2, w, h + 8], "look": look}
