@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing for "game" or "test" (see debian-packages.txt).
+# Installs the Debian packages that are missing for "game", "test" or "web" (see debian-packages.txt).
 set -euo pipefail
 purpose=${1:-game}
 here=$(cd "$(dirname "$0")" && pwd)

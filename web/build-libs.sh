@@ -155,6 +155,18 @@ done
 # --- Building ------------------------------------------------------------------------------------
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig EM_PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 
+# Most of a cold build is CMake's configure checks (SDL2 alone makes over 300), and each check
+# reads emscripten's CMake toolchain file again, which asks `emcc -v` twice and `em-config CACHE`
+# three times, Python programs of a quarter of a second. The versions go to the checks as
+# platform variables; em-config's answer is given by a stand-in earlier on PATH. Together they
+# take about 40% off each check.
+mkdir -p "$top/bin"
+printf '#!/bin/sh\n[ "$*" = CACHE ] && { echo "%s"; exit 0; }\nexec "%s" "$@"\n' \
+  "$(em-config CACHE)" "$(command -v em-config)" > "$top/bin/em-config"
+chmod +x "$top/bin/em-config"
+export PATH=$top/bin:$PATH
+check_vars="-DCMAKE_TRY_COMPILE_PLATFORM_VARIABLES=EMSCRIPTEN_VERSION;CMAKE_C_COMPILER_VERSION;CMAKE_CXX_COMPILER_VERSION"
+
 # Each step of a build is chained with && since errexit does not reach into a function called
 # as part of a condition.
 step() {  # step LIB PHASE COMMAND...: runs it into logs/LIB-PHASE.log; on failure shows the tail
@@ -170,7 +182,8 @@ cmake_lib() {  # cmake_lib LIB CMAKE-ARGS...: configure, build and install one l
   local lib=$1; shift
   local b=$top/build/$lib t0=$SECONDS
   step "$lib" configure emcmake cmake -S "$top/src/$lib" -B "$b" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF "$@" &&
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF \
+    "$check_vars" "$@" &&
     step "$lib" build cmake --build "$b" -j "$jobs" &&
     step "$lib" install cmake --install "$b" || return 1
   say "$lib built in $((SECONDS - t0)) s"
@@ -218,17 +231,25 @@ build_sdl2_mixer() {
     -DSDL2MIXER_FLAC_LIBFLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF
 }
 
-# Two chains side by side (SDL2's configure alone takes minutes of one core), then what needs both.
+# Two chains side by side (SDL2's configure alone takes minutes of one core), then what needs
+# both. Each chain runs in a process group of its own, so a failure or an interrupt ends the other
+# one with everything it started.
+chains=()
+end_chains() { for pid in "${chains[@]}"; do kill -- -"$pid" 2>/dev/null || true; done; }
+trap end_chains EXIT
+trap 'exit 130' INT TERM
 t0=$SECONDS
-(set -e; build_zlib; build_libpng; build_freetype; build_harfbuzz) & fonts=$!
-(set -e; build_sdl2; build_sdl2_image & image=$!; build_sdl2_mixer; wait "$image") & sdl=$!
-failed=0
-wait "$fonts" || failed=1
-wait "$sdl" || failed=1
-[[ $failed -eq 0 ]] || die "the build failed; every log is in $logs"
+set -m
+(set -e; build_zlib; build_libpng; build_freetype; build_harfbuzz) & chains+=($!)
+(set -e; build_sdl2; build_sdl2_image & image=$!; build_sdl2_mixer; wait "$image") & chains+=($!)
+set +m
+for _ in "${chains[@]}"; do
+  wait -n || die "the build failed; every log is in $logs"
+done
+chains=()
 build_sdl2_ttf || die "the build failed; every log is in $logs"
 
-rm -rf "$top/build" "$top/src"
+rm -rf "$top/build" "$top/src" "$top/bin"
 date -u +%FT%TZ > "$top/done"
 say "built in $((SECONDS - t0)) s"
 echo "$prefix"

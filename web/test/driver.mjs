@@ -9,8 +9,9 @@
 //
 // As a program it runs a script, one command a line, like the game's own script runner:
 //
-//   node web/test/driver.mjs (--root DIR | --url URL) [--page PATH] [--log FILE] [SCRIPT | -]
+//   node web/test/driver.mjs (--root DIR | --url URL) [--page PATH] [--log FILE] [--autoplay] [SCRIPT | -]
 //
+// Sound waits for the first touch, as on a phone, unless --autoplay.
 // Each printing command writes one JSON line to standard output. A failing command prints
 // `script:LINE: what is wrong` on standard error and exits 1 (2 for a line that cannot be read);
 // the console lines seen so far go to --log FILE, and the last of them to standard error.
@@ -111,13 +112,15 @@ KEYS.Return = KEYS.Enter;
 
 // Headless Chromium with one page. Console lines of every page opened are kept in `lines`.
 export class Browser {
+  // autoplay lifts the phone's rule that sound starts only after the player touches the page.
   static async launch({ url, width = PHONE.width, height = PHONE.height, scale = PHONE.scale,
-                        chromium = findChromium(), server = null } = {}) {
+                        chromium = findChromium(), server = null, autoplay = false } = {}) {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'roleta-chromium-'));
     const args = [
       '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--no-default-browser-check',
       '--disable-background-networking', '--disable-component-update', '--disable-sync',
-      '--disable-extensions', '--mute-audio', '--autoplay-policy=no-user-gesture-required',
+      '--disable-extensions', '--mute-audio',
+      ...(autoplay ? ['--autoplay-policy=no-user-gesture-required'] : []),
       `--user-data-dir=${profile}`, '--remote-debugging-pipe',
       // The sandbox cannot start as root; anyone else keeps it.
       ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
@@ -381,6 +384,7 @@ function parseArgs(argv) {
     else if (a === '--url') opts.url = value();
     else if (a === '--page') opts.page = value();
     else if (a === '--log') opts.log = value();
+    else if (a === '--autoplay') opts.autoplay = true;
     else if (a.startsWith('--')) throw new UsageError(`unknown option ${a}`);
     else opts.script = a;
   }
@@ -393,7 +397,7 @@ async function main(argv) {
   try {
     opts = parseArgs(argv);
   } catch (e) {
-    console.error(`driver: ${e.message}\nusage: driver.mjs (--root DIR | --url URL) [--page PATH] [--log FILE] [SCRIPT | -]`);
+    console.error(`driver: ${e.message}\nusage: driver.mjs (--root DIR | --url URL) [--page PATH] [--log FILE] [--autoplay] [SCRIPT | -]`);
     return 2;
   }
   const server = opts.root ? await serveFolder(opts.root) : null;
@@ -402,7 +406,7 @@ async function main(argv) {
   let lineNo = 0;
   let code = 0;
   try {
-    b = await Browser.launch({ url, server });
+    b = await Browser.launch({ url, server, autoplay: opts.autoplay });
     const input = opts.script === '-' ? process.stdin : fs.createReadStream(opts.script);
     for await (const line of readline.createInterface({ input, crlfDelay: Infinity })) {
       ++lineNo;

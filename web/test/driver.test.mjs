@@ -12,7 +12,7 @@ import { Browser, PHONE, serveFolder } from './driver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const probe = path.join(here, 'probe');
-const READY = /^probe ready visits=(\d+) size=(\d+)x(\d+) dpr=(\d+) touch=(\d+)$/;
+const READY = /^probe ready visits=(\d+) size=(\d+)x(\d+) dpr=(\d+) touch=(\d+) audio=(\w+)$/;
 
 let server;
 let b;
@@ -27,16 +27,18 @@ after(async () => {
 
 const visits = async () => Number(READY.exec(await b.waitConsole(READY))[1]);
 
-test('the page opens at a phone size with touch', async () => {
-  const [, n, w, h, dpr, touch] = READY.exec(await b.waitConsole(READY));
+test('the page opens at a phone size with touch, its sound held until a touch', async () => {
+  const [, n, w, h, dpr, touch, audio] = READY.exec(await b.waitConsole(READY));
   assert.deepEqual([n, w, h, dpr].map(Number), [1, PHONE.width, PHONE.height, PHONE.scale]);
   assert.ok(Number(touch) > 0);
+  assert.equal(audio, 'suspended');
   await b.waitConsole('sw controlling');
 });
 
 test('taps, typing and keys reach the page', async () => {
   await b.tap(120, 300);
   assert.equal(await b.waitConsole('touchend'), 'touchend 120 300');
+  assert.equal(await b.waitConsole('audio'), 'audio running');
   await b.tap(60, 40); // the text field
   await b.type('olá 🎲');
   assert.equal(await b.waitConsole('input'), 'input olá 🎲');

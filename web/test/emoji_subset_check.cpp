@@ -33,7 +33,8 @@ Picture draw(TTF_Font* font, const std::string& text) {
   p.w = c->w;
   p.h = c->h;
   for (int y = 0; y < c->h; ++y) {
-    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(c->pixels) + y * c->pitch);
+    const auto* row =
+        reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(c->pixels) + y * c->pitch);
     p.pixels.insert(p.pixels.end(), row, row + c->w);
   }
   for (Uint32 px : p.pixels) {
@@ -84,7 +85,8 @@ int main(int argc, char** argv) {
                                                                         : nullptr;
     if (fault) {
       ++failed;
-      std::printf("FAIL %s: %s (%dx%d, whole font %dx%d)\n", e.c_str(), fault, got.w, got.h, want.w, want.h);
+      std::printf("FAIL %s: %s (%dx%d, whole font %dx%d)\n", e.c_str(), fault, got.w, got.h, want.w,
+                  want.h);
     }
   }
   // A few emoji are grey (a newspaper), but most are not.
