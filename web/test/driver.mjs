@@ -9,7 +9,8 @@
 //
 // As a program it runs a script, one command a line, like the game's own script runner:
 //
-//   node web/test/driver.mjs (--root DIR | --url URL) [--page PATH] [--log FILE] [--autoplay] [SCRIPT | -]
+//   node web/test/driver.mjs (--root DIR | --url URL) [--page PATH] [--log FILE] [--autoplay]
+//                            [SCRIPT | -]
 //
 // Sound waits for the first touch, as on a phone, unless --autoplay.
 // Each printing command writes one JSON line to standard output. A failing command prints
@@ -189,6 +190,9 @@ export class Browser {
   }
 
   send(method, params = {}, session = this.#session) {
+    if (session === null && !/^(Target|Browser)\./.test(method)) {
+      return Promise.reject(new Error('no page is open (it was killed): open it again'));
+    }
     return new Promise((resolve, reject) => {
       const id = this.#nextId++;
       this.#pending.set(id, { resolve, reject, method });
@@ -263,8 +267,8 @@ export class Browser {
     await this.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   }
 
-  type(text) {
-    return this.send('Input.insertText', { text });
+  async type(text) {
+    await this.send('Input.insertText', { text });
   }
 
   async key(name) {
@@ -311,9 +315,9 @@ export class Browser {
     await this.#applyOffline();
   }
 
-  viewport(width, height, scale = this.view.scale) {
+  async viewport(width, height, scale = this.view.scale) {
     this.view = { width, height, scale };
-    return this.#applyView();
+    await this.#applyView();
   }
 
   hide() {

@@ -83,12 +83,14 @@ test('offline: nothing comes from the network, the service worker serves a reloa
 
 test('storage survives a killed page and a new tab', async () => {
   await b.kill();
+  await assert.rejects(b.eval('1'), /no page is open/);
   await b.open();
   assert.equal(await visits(), 3);
 });
 
 test('as a program it runs a script and stops at a bad line', async () => {
   const script = ['wait-console probe ready', 'tap 10 500', 'wait-console /^touchend 10 500$/',
+                  'type abc', 'viewport 400 800', 'offline on', 'offline off', '# a comment', '',
                   'eval 1 + 1', 'tap ten 5', 'eval "not reached"'].join('\n');
   const run = await new Promise((resolve) => {
     const child = execFile(process.execPath, [path.join(here, 'driver.mjs'), '--root', probe, '-'],
@@ -100,5 +102,5 @@ test('as a program it runs a script and stops at a bad line', async () => {
   assert.equal(out.length, 3);
   assert.match(out[0].console, READY);
   assert.deepEqual(out.slice(1), [{ console: 'touchend 10 500' }, { eval: 2 }]);
-  assert.match(run.stderr, /^script:5: not a number: ten$/m);
+  assert.match(run.stderr, /^script:11: not a number: ten$/m);
 });
