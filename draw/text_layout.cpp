@@ -143,6 +143,11 @@ class Layout {
   }
 
   double height() const { return static_cast<double>(lines_.size()) * lineH_; }
+  double width() const {
+    double widest = 0;
+    for (const Line& l : lines_) widest = std::max(widest, l.width);
+    return widest;
+  }
 
   SDL_Surface* draw(int align, SDL_Color color) const {
     double widest = 0;
@@ -362,18 +367,42 @@ TextFonts::~TextFonts() {
   if (emoji_) TTF_CloseFont(emoji_);
 }
 
+namespace {
+// Shrinks the size from the wanted one until the lines fit the box, never under the least size;
+// false when there is nothing to lay out or no font.
+bool shrinkToFit(TextFonts& fonts, Layout& layout, const TextStyle& style, TextFit& fit) {
+  const int px = fit.px;
+  if (!fonts.font(FontRole::Body, px) && !fonts.font(FontRole::Title, px) &&
+      !fonts.font(FontRole::Emoji, px))
+    return false;
+  if (layout.empty()) return false;
+  const int minPx = std::min(px, std::max(1, static_cast<int>(std::lround(style.minPx))));
+  while (!(fit.fits = layout.wrap(fit.px, style.boxW, style.boxH)) && fit.px > minPx)
+    fit.px = std::max(minPx, std::min(fit.px - 1, static_cast<int>(std::lround(fit.px * 0.92))));
+  fit.width = layout.width();
+  fit.height = layout.height();
+  return true;
+}
+}  // namespace
+
+TextFit TextFonts::fit(std::string_view text, const TextStyle& style) {
+  TextFit fit;
+  if (style.boxW <= 0 || style.boxH <= 0) return fit;
+  // A size taller than the box can never fit, so the search starts no higher.
+  fit.px = std::clamp(static_cast<int>(std::lround(style.sizePx)), 1, std::max(1, style.boxH));
+  Layout layout(*this, style.font, fit.px);
+  layout.split(text);
+  if (!shrinkToFit(*this, layout, style, fit)) fit = TextFit{};
+  return fit;
+}
+
 SDL_Surface* TextFonts::render(std::string_view text, const TextStyle& style) {
   if (style.boxW <= 0 || style.boxH <= 0) return nullptr;
-  // A size taller than the box can never fit, so the search starts no higher.
-  int px = std::clamp(static_cast<int>(std::lround(style.sizePx)), 1, std::max(1, style.boxH));
-  if (!font(FontRole::Body, px) && !font(FontRole::Title, px) && !font(FontRole::Emoji, px))
-    return nullptr;
-  Layout layout(*this, style.font, px);
+  TextFit fit;
+  fit.px = std::clamp(static_cast<int>(std::lround(style.sizePx)), 1, std::max(1, style.boxH));
+  Layout layout(*this, style.font, fit.px);
   layout.split(text);
-  if (layout.empty()) return nullptr;
-  const int minPx = std::min(px, std::max(1, static_cast<int>(std::lround(style.minPx))));
-  while (!layout.wrap(px, style.boxW, style.boxH) && px > minPx)
-    px = std::max(minPx, std::min(px - 1, static_cast<int>(std::lround(px * 0.92))));
+  if (!shrinkToFit(*this, layout, style, fit)) return nullptr;
   return layout.draw(style.align, style.color);
 }
 

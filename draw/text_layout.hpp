@@ -24,6 +24,14 @@ struct TextStyle {
   SDL_Color color{255, 255, 255, 255};
 };
 
+// How a text lays out in its box: the size it shrank to and the extent of its lines, in output
+// pixels. fits is false when even the least size overflows the box (px 0: nothing to lay out).
+struct TextFit {
+  int px = 0;
+  bool fits = false;
+  double width = 0, height = 0;
+};
+
 class TextFonts {
  public:
   explicit TextFonts(const FontFiles& files);
@@ -34,6 +42,8 @@ class TextFonts {
   // A new ARGB surface as tight as the laid-out lines, each line aligned within it; nullptr when
   // there is nothing to draw or no font could be opened. The caller frees it.
   SDL_Surface* render(std::string_view text, const TextStyle& style);
+  // The same lay-out as render() without drawing: for checks of every text in its box.
+  TextFit fit(std::string_view text, const TextStyle& style);
 
   // The font for a role at a size in pixels, opened the first time it is asked for: the big
   // colour emoji font (one size, scaled) is only read once a text needs it, so the first frame

@@ -134,7 +134,7 @@ def card(name, frames, header_ref, deck_ref):
         soft_shadow(x, top, w, h, 24, drop=6, blur=12, strength=0.45),
         rect(x, top, w, h, linear(0, top, 0, top + h, *card_stops(colour)),
              radius=24, stroke=WHITE, strokeWidth=5),
-        rect(x + 10, top + 8, w - 20, 42, alpha(darken(colour, 0.4), 0.45), radius=18),
+        rect(x + 10, top + 8, w - 20, 42, under_white(darken(colour, 0.25)), radius=18),
         text(icon, [x + 18, top + 8, 42, 42], 32, font="emoji"),
         text(icon, [x + w - 60, top + 8, 42, 42], 32, font="emoji"),
         label(header_ref, [x + 66, top + 8, w - 132, 42], 27, WHITE, shadow=0.3),
@@ -309,8 +309,9 @@ def gift():
                          frames=[f], rotate=(f - 11) * 3 if f >= 9 else 0))
         if f >= 8:
             turn = 20 * (f - 8)
-            look.append(star(-size * 0.5, -size * 0.45, 9, WHITE, turn=turn, frames=[f]))
-            look.append(star(size * 0.52, -size * 0.2, 7, "#fff07a", turn=-turn, frames=[f]))
+            # Sparkles just off the box's corners, never over it.
+            look.append(star(-size * 0.62, -size * 0.58, 9, WHITE, turn=turn, frames=[f]))
+            look.append(star(size * 0.64, -size * 0.3, 7, "#fff07a", turn=-turn, frames=[f]))
     # The offer sits over the wheel, whatever the box's own place.
     ox, oy = OFFER_X - GIFT_X, OFFER_Y - GIFT_Y
     cx = ox + OFFER_W / 2

@@ -95,6 +95,15 @@ def legible(base, stops=lambda c: [c]):
     raise ValueError(f"no legible colour near {base}")
 
 
+def under_white(c):
+    """c darkened until white text reads on it."""
+    for step in range(0, 101):
+        d = darken(c, step / 100)
+        if contrast(WHITE, d) >= LEGIBLE:
+            return d
+    return "#000000"
+
+
 def linear(x0, y0, x1, y1, *colors):
     return {"linear": [x0, y0, x1, y1], "colors": list(colors)}
 

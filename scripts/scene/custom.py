@@ -16,8 +16,8 @@ CUSTOM_Y = 600       # the wheel's centre on the stage
 # Along a slot, from the hub out: its name, its pencil, its picture. Each is a target of its
 # own, spaced so that a finger picks one: the pencils of two slots side by side stand over a
 # hundred stage pixels apart.
-NAME_FROM, NAME_TO = 56, 180
-PENCIL_AT = 205
+NAME_FROM, NAME_TO = 54, 184
+PENCIL_AT = 208
 PICTURE_AT = 262
 
 # The 35 pictures a slot can show, in the order of the slot picture's frames 2 to 36.
@@ -58,7 +58,7 @@ def slot(k):
                                {"circle": [0, 0, 32], "fill": "#fffaf0",
                                 "stroke": darken(fill, 0.3), "strokeWidth": 3},
                                text("+", [-28, -30, 56, 56], 44, INK, frames=[1])] +
-                         [text(PICTURES[f - 2], [-26, -26, 52, 52], 44, font="emoji", frames=[f])
+                         [text(PICTURES[f - 2], [-24, -24, 48, 48], 40, font="emoji", frames=[f])
                           for f in range(2, 37)]),
                 ])
 
