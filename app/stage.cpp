@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/utf8.hpp"
+
 namespace roleta {
 
 RepeatingTimer::RepeatingTimer(Stage& stage, std::string name, int periodMs, Action onTick)
@@ -268,7 +270,8 @@ size_t characters(std::string_view utf8) {
 }  // namespace
 
 void Stage::typeText(std::string_view utf8) {
-  if (editing_ == nullptr || utf8.empty()) return;
+  // Input that is not well-formed UTF-8 is refused whole, so no field ever holds a broken text.
+  if (editing_ == nullptr || utf8.empty() || !validUtf8(utf8)) return;
   // Input that would not fit is refused whole, never cut inside a character.
   const int limit = editing_->spec().maxChars;
   if (limit > 0 && characters(editing_->text()) + characters(utf8) > static_cast<size_t>(limit))

@@ -13,8 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/utf8.hpp"
 #include "platform/display.hpp"
 #include "platform/session.hpp"
+#include "runner/script_line.hpp"
 
 namespace roleta {
 
@@ -30,74 +32,10 @@ struct ScriptError {
   std::string what;
 };
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-// A count: a plain decimal number from 0 to max, nothing before or after it.
-std::optional<long long> countOf(std::string_view s, long long max) {
-  long long n = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || n < 0 || n > max)
-    return std::nullopt;
-  return n;
-}
-
-std::optional<double> numberOf(std::string_view s) {
-  double v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v))
-    return std::nullopt;
-  return v;
-}
-
-std::vector<std::string_view> words(std::string_view s) {
-  std::vector<std::string_view> out;
-  size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && isBlank(s[i])) ++i;
-    size_t j = i;
-    while (j < s.size() && !isBlank(s[j])) ++j;
-    if (j > i) out.push_back(s.substr(i, j - i));
-    i = j;
-  }
-  return out;
-}
-
-// Whether s is well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates.
-bool validUtf8(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    size_t len = c < 0x80           ? 1
-                 : (c >> 5) == 0x6  ? 2
-                 : (c >> 4) == 0xE  ? 3
-                 : (c >> 3) == 0x1E ? 4
-                                    : 0;
-    if (len == 0 || i + len > s.size()) return false;
-    std::uint32_t cp = len == 1 ? c : c & (0x7F >> len);
-    for (size_t k = 1; k < len; ++k) {
-      const auto d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kLeast[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
-}
-
 void print(const json& line) {
   std::cout << line.dump() << '\n';
   std::cout.flush();
 }
-
-// One line of a script: its command, and what follows the command.
-struct Line {
-  std::string_view command;
-  std::string_view rest;  // everything after the first blank after the command, as typed
-  std::vector<std::string_view> args;
-};
 
 class Runner {
  public:
@@ -121,11 +59,11 @@ class Runner {
   using Result = std::optional<int>;
   struct CommandRow {
     std::string_view name;
-    Result (Runner::*run)(const Line&);
+    Result (Runner::*run)(const ScriptLine&);
   };
   static const CommandRow kCommands[];
 
-  Result tap(const Line& line) {
+  Result tap(const ScriptLine& line) {
     double x = 0, y = 0;
     const auto& a = line.args;
     if (a.size() == 2 && numberOf(a[0]) && numberOf(a[1])) {
@@ -140,7 +78,7 @@ class Runner {
     return exitIfAsked();
   }
 
-  Result tick(const Line& line) {
+  Result tick(const ScriptLine& line) {
     const auto n = line.args.empty()       ? 1
                    : line.args.size() == 1 ? countOf(line.args[0], kMaxTicks)
                                            : std::nullopt;
@@ -150,7 +88,7 @@ class Runner {
     return runTicks(*n);
   }
 
-  Result wait(const Line& line) {
+  Result wait(const ScriptLine& line) {
     const auto ms = line.args.size() == 1 ? countOf(line.args[0], kMaxWaitMs) : std::nullopt;
     if (!ms)
       throw ScriptError{"wait needs a whole number of milliseconds from 0 to " +
@@ -158,13 +96,13 @@ class Runner {
     return runTicks((*ms * stage().ticksPerSecond() + 999) / 1000);
   }
 
-  Result type(const Line& line) {
+  Result type(const ScriptLine& line) {
     if (!validUtf8(line.rest)) throw ScriptError{"type needs UTF-8 text"};
     stage().typeText(line.rest);
     return std::nullopt;
   }
 
-  Result key(const Line& line) {
+  Result key(const ScriptLine& line) {
     static constexpr std::pair<std::string_view, Key> kKeys[] = {
         {"Return", Key::Return}, {"Backspace", Key::Backspace}, {"Escape", Key::Back},
         {"Back", Key::Back},     {"Space", Key::Space},         {"Left", Key::Arrow},
@@ -179,13 +117,13 @@ class Runner {
                       " (Return, Backspace, Escape, Back, Space, Left, Right)"};
   }
 
-  Result dump(const Line& line) {
+  Result dump(const ScriptLine& line) {
     if (line.args.size() != 1) throw ScriptError{"dump needs a view path"};
     print(dumpOf(viewAt(line.args[0])));
     return std::nullopt;
   }
 
-  Result store(const Line& line) {
+  Result store(const ScriptLine& line) {
     if (line.args.size() != 1) throw ScriptError{"store needs a store name"};
     if (!FileStoreBackend::validName(line.args[0]))
       throw ScriptError{"no store can be named " + std::string(line.args[0])};
@@ -194,7 +132,7 @@ class Runner {
     return std::nullopt;
   }
 
-  Result ads(const Line& line) {
+  Result ads(const ScriptLine& line) {
     noArgs(line);
     json calls = json::array();
     for (AdCall c : ads_.log()) calls.push_back(nameOf(c));
@@ -202,14 +140,14 @@ class Runner {
     return std::nullopt;
   }
 
-  Result adsReady(const Line& line) {
+  Result adsReady(const ScriptLine& line) {
     if (line.args.size() != 1 || (line.args[0] != "on" && line.args[0] != "off"))
       throw ScriptError{"adsready needs on or off"};
     ads_.setReady(line.args[0] == "on");
     return std::nullopt;
   }
 
-  Result urls(const Line& line) {
+  Result urls(const ScriptLine& line) {
     noArgs(line);
     print({{"urls", urls_}});
     return std::nullopt;
@@ -217,7 +155,7 @@ class Runner {
 
   // For debugging: the per-tick handlers in the order they run, and the timers. Not part of the
   // runner's fixed output.
-  Result ticks(const Line& line) {
+  Result ticks(const ScriptLine& line) {
     noArgs(line);
     json timers = json::array();
     for (const RepeatingTimer& t : stage().timers())
@@ -226,7 +164,7 @@ class Runner {
     return std::nullopt;
   }
 
-  Result screenshot(const Line& line) {
+  Result screenshot(const ScriptLine& line) {
     if (line.rest.empty()) throw ScriptError{"screenshot needs a file name"};
     const std::string file(line.rest);
     // Without a window the display module is loaded for the first screenshot only.
@@ -239,19 +177,19 @@ class Runner {
     return std::nullopt;
   }
 
-  Result exit(const Line& line) {
+  Result exit(const ScriptLine& line) {
     noArgs(line);
     return shutdown();
   }
 
-  Result kill(const Line& line) {
+  Result kill(const ScriptLine& line) {
     noArgs(line);
     std::cout.flush();
     // As the system ends an app: nothing more runs, no store is written.
     std::_Exit(137);
   }
 
-  static void noArgs(const Line& line) {
+  static void noArgs(const ScriptLine& line) {
     if (!line.args.empty())
       throw ScriptError{std::string(line.command) + " takes nothing after it"};
   }
@@ -314,15 +252,9 @@ const Runner::CommandRow Runner::kCommands[] = {
 };
 
 std::optional<int> Runner::run(std::string_view text) {
-  while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  if (text.empty() || text.front() == '#') return std::nullopt;
-  Line line;
-  size_t blank = 0;
-  while (blank < text.size() && !isBlank(text[blank])) ++blank;
-  line.command = text.substr(0, blank);
-  line.rest = blank < text.size() ? text.substr(blank + 1) : std::string_view{};
-  line.args = words(line.rest);
+  const std::optional<ScriptLine> parsed = parseScriptLine(text);
+  if (!parsed) return std::nullopt;
+  const ScriptLine& line = *parsed;
   for (const CommandRow& row : kCommands)
     if (row.name == line.command) return (this->*row.run)(line);
   throw ScriptError{"unknown command " + std::string(line.command)};

@@ -213,6 +213,10 @@ TEST_F(CustomTest, TypingBeyondTheFieldsLimitIsRefusedWholeAndBackspaceKeepsChar
   const int limit = f.spec().maxChars;
   ASSERT_GT(limit, 0);
   for (int i = 0; i < limit - 1; ++i) game->stage().typeText("é");
+  // Bytes that are not UTF-8 are refused whole too: no field ever holds a broken text.
+  for (const char* broken : {"\xff", "caf\xc3", "\xed\xa0\x80", "\xc0\xaf"})
+    game->stage().typeText(broken);
+  EXPECT_EQ(f.text().size(), static_cast<size_t>(2 * (limit - 1)));
   game->stage().typeText("ab");  // one character too many: refused whole
   EXPECT_EQ(f.text().size(), static_cast<size_t>(2 * (limit - 1)));
   game->stage().typeText("🎉");
