@@ -87,5 +87,37 @@ TEST_F(KeysTest, SpaceSpinsAndStopsTheWheelInViewAndTheArrowSwitchesModes) {
   EXPECT_EQ(v(std::string(el::kModeSwitch)).frame(), 2) << "the arrow is hidden while it spins";
 }
 
+// A full-screen advert over the game takes every press and the Back key first.
+class CoveringAds : public RecordingAdService {
+ public:
+  bool coversGame() const override { return covering; }
+  void press(double, double) override { ++presses; }
+  void close() override { covering = false; }
+  bool covering = true;
+  int presses = 0;
+};
+
+TEST(KeysAndAdverts, AFullScreenAdvertTakesPressesAndBackClosesItFirst) {
+  CoveringAds ads;
+  RandomSource random(1);
+  MemoryStoreBackend disk;
+  StoreRegistry stores(disk);
+  FakeProgress progress;
+  Game game(realScene(), GameServices(ads, random, stores, progress));
+  game.start();
+  game.tick();
+  game.tick();
+  double x = 0, y = 0;
+  game.stage().centreOf(game.view(el::kStart), x, y);
+  game.press(x, y);
+  EXPECT_EQ(ads.presses, 1);
+  EXPECT_EQ(game.stage().root().frame(), static_cast<int>(Screen::Start)) << "nothing behind";
+  game.pressKey(Key::Back);
+  EXPECT_FALSE(ads.covering);
+  EXPECT_FALSE(game.exitRequested());
+  game.press(x, y);
+  EXPECT_EQ(game.stage().root().frame(), static_cast<int>(Screen::Main));
+}
+
 }  // namespace
 }  // namespace roleta::testing

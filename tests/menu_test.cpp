@@ -92,5 +92,31 @@ TEST_F(MenuTest, ClosedMenuButtonsCannotBeReached) {
   EXPECT_FALSE(game->exitRequested());
 }
 
+TEST_F(MenuTest, TheSoundSwitchIsKeptShownInItsStateAndOnlyGatesTheSound) {
+  FrameView& button = v(std::string(el::kSoundSwitch));
+  tap(std::string(el::kMenuToggle));
+  EXPECT_EQ(button.frame(), 1);
+  EXPECT_TRUE(game->soundOn());
+  tap(std::string(el::kSoundSwitch));
+  EXPECT_EQ(button.frame(), 2);
+  EXPECT_FALSE(game->soundOn());
+  EXPECT_EQ(disk.files.at("som"), nlohmann::json({{"ligado", false}})) << "written at once";
+  // The spin sound's own view runs as ever; only what is heard follows the switch.
+  tap(std::string(el::kMenuToggle));
+  tap(std::string(el::kSpin1));
+  EXPECT_TRUE(v(std::string(el::kSpinSound)).running());
+
+  TwinGame next;  // the next run, on the same disk
+  next.disk.files = disk.files;
+  next.SetUp();
+  next.toMainScreen();
+  EXPECT_FALSE(next.game->soundOn());
+  EXPECT_EQ(next.v(std::string(el::kSoundSwitch)).frame(), 2);
+  next.tap(std::string(el::kMenuToggle));
+  next.tap(std::string(el::kSoundSwitch));
+  EXPECT_TRUE(next.game->soundOn());
+  EXPECT_EQ(next.v(std::string(el::kSoundSwitch)).frame(), 1);
+}
+
 }  // namespace
 }  // namespace roleta::testing
