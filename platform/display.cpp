@@ -11,7 +11,7 @@ namespace roleta {
 const DisplayModule& displayModule() {
   static const DisplayModule* module = nullptr;
   if (module != nullptr) return *module;
-  const std::string file = executableDir() + "/libroleta_sdl.so";
+  const std::string file = displayModuleFile();
   void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr)
     throw std::runtime_error(std::string("cannot load the display: ") + ::dlerror());

@@ -31,7 +31,7 @@ struct DisplayModule {
   void (*quit)();
 };
 
-// Loads the module beside the executable; throws std::runtime_error when it cannot.
+// Loads the module (displayModuleFile() in paths.hpp); throws std::runtime_error when it cannot.
 const DisplayModule& displayModule();
 
 }  // namespace roleta

@@ -13,11 +13,26 @@ std::string executableDir() {
   return ec ? std::string(".") : exe.parent_path().string();
 }
 
-std::string assetDir() {
+namespace {
+// The first of the installed place and the place beside the executable that holds the file.
+fs::path placeHolding(const fs::path& installed, const fs::path& beside, const char* file) {
   std::error_code ec;
-  const fs::path beside = fs::path(executableDir()) / "assets";
-  if (fs::exists(beside / "scene.json", ec)) return beside.string();
-  return ROLETA_ASSET_DIR;
+  const fs::path exe = executableDir();
+  const fs::path place = (exe / installed).lexically_normal();
+  if (fs::exists(place / file, ec)) return place;
+  if (fs::exists(exe / beside / file, ec)) return exe / beside;
+  return place;
+}
+}  // namespace
+
+std::string assetDir() {
+  return placeHolding(ROLETA_ASSETS_FROM_BIN, "assets", "scene.json").string();
+}
+
+std::string displayModuleFile() {
+  return (placeHolding(ROLETA_MODULE_FROM_BIN, ".", ROLETA_MODULE_FILE) / ROLETA_MODULE_FILE)
+      .lexically_normal()
+      .string();
 }
 
 FontFiles fontFiles() {

@@ -15,8 +15,13 @@ struct FontFiles {
 
 // The folder of the running executable.
 std::string executableDir();
-// assets/ beside the executable when it is there (an installed game), else the source tree's.
+// The game's own files are found from the executable, never from where it was built, so the
+// game runs from any prefix: installed, they are where the install put them (share/roleta and
+// lib/roleta beside its bin/ or games/); in a build folder or a game folder, beside the executable
+// (assets/ and the module). When neither place holds them, the installed place is named, so the
+// error says what is missing.
 std::string assetDir();
+std::string displayModuleFile();
 FontFiles fontFiles();
 // The player's folder for this game's data: $XDG_DATA_HOME/Roleta/roleta, as SDL names it.
 std::string defaultDataDir();
