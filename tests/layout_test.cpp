@@ -127,7 +127,7 @@ Pt centreOf(const Path& p) {
 // ---- what a look draws
 
 struct Drawn {
-  enum class Kind { Text, Shape } kind;
+  enum class Kind { Text, Shape } kind = Kind::Shape;
   Path outline;                 // a text's laid-out lines, or a shape's outline
   std::vector<Colour> colours;  // a shape's fill, or a text's colour
   bool solid = false;           // a shape opaque enough to hide what it covers
@@ -187,7 +187,10 @@ class LayoutChecks {
       if (item.contains("text") || item.contains("textRef") || item.contains("field")) {
         text(view, frame, item, t, out);
       } else if (item.contains("fill")) {
-        Drawn d{Drawn::Kind::Shape, transformed(t, shapeOutline(item)), coloursOf(item["fill"])};
+        Drawn d;
+        d.kind = Drawn::Kind::Shape;
+        d.outline = transformed(t, shapeOutline(item));
+        d.colours = coloursOf(item["fill"]);
         if (d.outline.size() < 3 || d.colours.empty()) continue;
         d.solid = std::all_of(d.colours.begin(), d.colours.end(),
                               [](const Colour& c) { return c.a >= 0.5; });
@@ -240,7 +243,9 @@ class LayoutChecks {
     const double h =
         style.font == FontRole::Emoji ? std::min(fit.height, 1.0 * fit.px) : fit.height;
     const double top = y + (fit.height - h) / 2;
-    Drawn d{Drawn::Kind::Text, transformed(t, box(x, top, fit.width, h)), {}};
+    Drawn d;
+    d.kind = Drawn::Kind::Text;
+    d.outline = transformed(t, box(x, top, fit.width, h));
     if (auto c = colourOf(item.value("color", json("#ffffff")))) d.colours = {*c};
     d.emoji = style.font == FontRole::Emoji;
     d.what = what;
@@ -375,8 +380,8 @@ TEST_P(Layout, EveryTextFitsItsBoxAtAReadableSizeClearOfEverythingElse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, Layout, ::testing::Values("pt-BR", "en"),
-                         [](const auto& info) {
-                           return std::string(info.param) == "en" ? "English" : "Portuguese";
+                         [](const auto& language) {
+                           return std::string(language.param) == "en" ? "English" : "Portuguese";
                          });
 
 }  // namespace
