@@ -139,7 +139,9 @@ TEST_F(ReachTest, EveryButtonInFrontTakesItsOwnTapsAndNothingBehindAnOverlayDoes
       }
     }
     EXPECT_GT(inFront, 0u);
-    if (overlay != nullptr) EXPECT_GT(behind, 0u) << "the overlay hides something";
+    if (overlay != nullptr) {
+      EXPECT_GT(behind, 0u) << "the overlay hides something";
+    }
   }
 }
 
