@@ -22,6 +22,7 @@ FrameView::FrameView(Stage& stage, FrameView* parent, const ViewSpec& spec)
       scaleX_(spec.scaleX),
       textField_(spec.text.has_value()),
       text_(spec.text.value_or("")),
+      layoutText_(text_),
       hit_(spec.hit),
       entry_(static_cast<size_t>(frames_)) {
   if (!spec.on.empty() && parent != nullptr) {
@@ -49,6 +50,11 @@ void FrameView::setText(std::string_view t) {
   if (text_ == t) return;
   text_.assign(t);
   ++textVersion_;
+}
+
+void FrameView::setLayoutText(std::string_view t) {
+  layoutText_.assign(t);
+  setText(t);
 }
 
 void FrameView::onEnter(int frame, Action action) {

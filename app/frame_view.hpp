@@ -89,6 +89,10 @@ class FrameView {
   void setText(std::string_view t);
   // Bumped whenever the text really changes, so a renderer can keep what it drew.
   unsigned textVersion() const { return textVersion_; }
+  // The text the layout gives the field (in the players' language), shown while nothing else
+  // is; setting it shows it.
+  const std::string& layoutText() const { return layoutText_; }
+  void setLayoutText(std::string_view t);
 
   // The entry action of a frame. Setting it again replaces it.
   void onEnter(int frame, Action action);
@@ -161,6 +165,7 @@ class FrameView {
   double x_, y_, rotation_, scaleX_;
   bool textField_ = false;
   std::string text_;
+  std::string layoutText_;
   unsigned textVersion_ = 0;
   std::optional<Rect> hit_;
   std::vector<char> presentOn_;  // by the parent's frame; empty: present on all

@@ -245,6 +245,7 @@ void Stage::press(double x, double y) {
     editing_ = nullptr;
   if (!chain.empty() && chain.front()->isTextField() && chain.front()->spec().editable)
     editing_ = chain.front();
+  typingReplaces_ = editing_ != nullptr && editing_->text() == editing_->layoutText();
   runAll(leaving);
   // Every view in the chain runs the handlers that were bound when the tap arrived.
   std::vector<std::vector<Action>> tapping;
@@ -258,6 +259,7 @@ void Stage::leavePressed() {
   for (FrameView* v : lastPressChain_) leaving.push_back(snapshot(v->leaves()));
   lastPressChain_.clear();
   editing_ = nullptr;
+  typingReplaces_ = false;
   runAll(leaving);
 }
 
@@ -273,14 +275,19 @@ void Stage::typeText(std::string_view utf8) {
   // Input that is not well-formed UTF-8 is refused whole, so no field ever holds a broken text.
   if (editing_ == nullptr || utf8.empty() || !validUtf8(utf8)) return;
   // Input that would not fit is refused whole, never cut inside a character.
+  const std::string_view kept = typingReplaces_ ? std::string_view{} : editing_->text();
   const int limit = editing_->spec().maxChars;
-  if (limit > 0 && characters(editing_->text()) + characters(utf8) > static_cast<size_t>(limit))
-    return;
-  editing_->setText(editing_->text() + std::string(utf8));
+  if (limit > 0 && characters(kept) + characters(utf8) > static_cast<size_t>(limit)) return;
+  editing_->setText(std::string(kept) + std::string(utf8));
+  typingReplaces_ = false;
 }
 
 void Stage::backspace() {
   if (editing_ == nullptr || editing_->text().empty()) return;
+  if (typingReplaces_) {
+    typingReplaces_ = false;
+    return editing_->setText("");
+  }
   std::string t = editing_->text();
   size_t cut = t.size() - 1;
   // Step back over continuation bytes to the start of the last character.

@@ -99,7 +99,8 @@ class Stage {
   // Editing ended without a press (Enter, focus lost): the views under the last press are left.
   void leavePressed();
   // Text editing: a press on an editable text field starts editing it; a press elsewhere or
-  // endEditing() leaves it.
+  // endEditing() leaves it. A field that shows its layout text ("Player 1") takes what is typed
+  // first in place of it, as a phone's field does with a placeholder.
   FrameView* editing() const { return editing_; }
   void typeText(std::string_view utf8);
   void backspace();  // removes the last whole UTF-8 character
@@ -161,6 +162,7 @@ class Stage {
   std::uint64_t nextTickId_ = 0;
   std::vector<FrameView*> lastPressChain_;
   FrameView* editing_ = nullptr;
+  bool typingReplaces_ = false;  // the field being edited still shows its layout text
 };
 
 }  // namespace roleta

@@ -12,7 +12,7 @@ namespace roleta {
 void Session::useLayoutTexts(FrameView& view) {
   if (!view.spec().textRef.empty()) {
     const std::string& t = texts_.at(view.spec().textRef);
-    if (!t.empty()) view.setText(t);
+    if (!t.empty()) view.setLayoutText(t);
   }
   for (const auto& c : view.children()) useLayoutTexts(*c);
 }

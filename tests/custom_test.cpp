@@ -227,5 +227,25 @@ TEST_F(CustomTest, TypingBeyondTheFieldsLimitIsRefusedWholeAndBackspaceKeepsChar
   EXPECT_EQ(f.text().size(), static_cast<size_t>(2 * (limit - 2)));
 }
 
+TEST_F(CustomTest, TypingIntoAFieldThatShowsItsLayoutTextReplacesItAndElseAddsToIt) {
+  FrameView& f = v(field(2));
+  const std::string layout = f.text();
+  tap(field(2));
+  game->stage().typeText("Ana");
+  EXPECT_EQ(f.text(), "Ana") << "the layout text is a placeholder";
+  game->stage().typeText("!");
+  EXPECT_EQ(f.text(), "Ana!");
+  game->stage().endEditing();
+  ticks();
+  tap(field(2));
+  game->stage().typeText("?");
+  EXPECT_EQ(f.text(), "Ana!?") << "a name the players wrote is added to";
+  game->stage().endEditing();
+  ticks();
+  tap(field(5));
+  game->stage().backspace();
+  EXPECT_EQ(v(field(5)).text(), "") << "Backspace on the layout text clears it";
+}
+
 }  // namespace
 }  // namespace roleta::testing
