@@ -17,10 +17,6 @@ namespace roleta {
 
 namespace {
 
-// A save's temporary file is NAME.json.tmp-PID-N; earlier games used NAME.json.tmp. Any name
-// with this mark in the data folder is a temporary file.
-constexpr std::string_view kTemporaryMark = ".json.tmp";
-
 std::string reason() {
   return std::strerror(errno);
 }

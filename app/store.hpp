@@ -75,6 +75,9 @@ class FileStoreBackend : public StoreBackend {
   // huge file never stalls the start.
   static constexpr size_t kMaxFileBytes = 1 << 20;
   static constexpr const char* kLockFile = "roleta.lock";
+  // A save's temporary file is NAME.json.tmp-PID-N (earlier games used NAME.json.tmp): a name in
+  // the data folder with this mark in it is a temporary file.
+  static constexpr std::string_view kTemporaryMark = ".json.tmp";
 
  private:
   void lockAndTidy();

@@ -27,16 +27,21 @@
 #include <string>
 #include <vector>
 
+#include "app/elements.hpp"
+#include "app/facts.hpp"
+#include "app/store.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSlots = 10;
-constexpr int kPictures = 35;
-constexpr int kFieldChars = 16;  // every character typed is removed before a new text
-constexpr const char* kOpenCustomWheel = "tick 2\ntap inicio\ntap vlt\ntick 2\n";
+namespace el = roleta::el;
+constexpr std::string_view kTemporaryMark = roleta::FileStoreBackend::kTemporaryMark;
+constexpr int kBackspaces = 24;  // more than a slot's field takes: a new text replaces the old
+const std::string kOpenCustomWheel = "tick 2\ntap " + std::string(el::kStart) + "\ntap " +
+                                     std::string(el::kOpenCustom) + "\ntick 2\n";
 
 // What may be on disk for one store: the value of the last save known to have returned, and the
 // value of a save that was sent but not known to have returned.
@@ -122,11 +127,6 @@ class Game {
   std::string buffer_;
 };
 
-std::string field(int k) {
-  const std::string s = std::to_string(k);
-  return "roletaEdite/edite" + s + "/txtusuario1_" + s;
-}
-
 std::string readFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -139,8 +139,8 @@ std::map<std::string, json> checkFolder(const fs::path& data,
   std::map<std::string, json> found;
   for (const auto& entry : fs::directory_iterator(data)) {
     const std::string name = entry.path().filename().string();
-    if (name == "roleta.lock") continue;
-    if (name.find(".json.tmp") != std::string::npos) {
+    if (name == roleta::FileStoreBackend::kLockFile) continue;
+    if (name.find(kTemporaryMark) != std::string::npos) {
       ++figures.temporaryFilesLeft;
       continue;
     }
@@ -214,9 +214,9 @@ int main(int argc, char** argv) {
     return std::uniform_int_distribution<int>(lo, hi)(random);
   };
   std::map<std::string, Expected> expected;
-  for (int k = 1; k <= kSlots; ++k) {
-    expected["dax1_" + std::to_string(k)];
-    expected["nem1_" + std::to_string(k)];
+  for (int k = 1; k <= roleta::kCustomSlots; ++k) {
+    expected[el::textStore(k)];
+    expected[el::pictureStore(k)];
   }
   Figures figures;
   const auto started = Clock::now();
@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
       const auto onDisk = checkFolder(data, expected, figures);
       std::vector<std::string> leftOver;
       for (const auto& entry : fs::directory_iterator(data))
-        if (entry.path().filename().string().find(".json.tmp") != std::string::npos)
+        if (entry.path().filename().string().find(kTemporaryMark) != std::string::npos)
           leftOver.push_back(entry.path().filename().string());
       for (auto& [store, e] : expected) {
         e.returned = onDisk.contains(store) ? std::optional<json>(onDisk.at(store)) : std::nullopt;
@@ -257,24 +257,23 @@ int main(int argc, char** argv) {
       // Saves until the kill, at a random moment a few saves in.
       const auto killAt = Clock::now() + std::chrono::microseconds(pick(0, 20000));
       for (int save = 0;; ++save) {
-        const int k = pick(2, kSlots);  // slot 1's picker opens on a second tap only
+        const int k = pick(2, roleta::kCustomSlots);  // slot 1's picker opens on a second tap only
         std::string commands;
         std::string store;
         json value;
         if (pick(0, 1) == 0) {
           const std::string text = "k" + std::to_string(figures.kills) + "s" + std::to_string(save);
-          store = "dax1_" + std::to_string(k);
-          value = {{"usuario1_" + std::to_string(k), text}};
-          commands = "tap " + field(k) + "\n";
-          for (int i = 0; i < kFieldChars; ++i) commands += "key Backspace\n";
+          store = el::textStore(k);
+          value = {{el::textKey(k), text}};
+          commands = "tap " + el::slotText(k) + "\n";
+          for (int i = 0; i < kBackspaces; ++i) commands += "key Backspace\n";
           commands += "type " + text + "\nkey Return\n";
         } else {
-          const int n = pick(1, kPictures);
-          const std::string s = std::to_string(k);
-          store = "nem1_" + s;
-          value = {{"highScore1_" + s, n}};
-          commands = "tap roletaEdite/edite" + s + "/fts" + s + "\ntick 1\ntap roletaEdite/bnt1_" +
-                     s + "/bnt" + std::to_string(n) + "s1_" + s + "\ntick 1\n";
+          const int n = pick(1, roleta::kSlotPictures);
+          store = el::pictureStore(k);
+          value = {{el::pictureKey(k), n}};
+          commands = "tap " + el::slotPicture(k) + "\ntick 1\ntap " + el::pickerChoice(k, n) +
+                     "\ntick 1\n";
         }
         Expected& e = expected[store];
         e.inFlight = value;

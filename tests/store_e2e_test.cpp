@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "app/elements.hpp"
+
 namespace roleta {
 namespace {
 
@@ -89,12 +91,17 @@ class StoresThroughTheGame : public ::testing::Test {
   fs::path dir;
 };
 
+const std::string kOpenCustomWheel = "tick 2\ntap " + std::string(el::kStart) + "\ntap " +
+                                     std::string(el::kOpenCustom) + "\ntick 2\n";
+
+std::string typeInto(int slot, const std::string& text) {
+  return "tap " + el::slotText(slot) + "\ntype " + text + "\nkey Return\n";
+}
+
 // Edits slot 3's text and chooses its picture, each written at once, then ends in order.
-constexpr const char* kEditAndExit =
-    "tick 2\ntap inicio\ntap vlt\ntick 2\n"
-    "tap roletaEdite/edite3/txtusuario1_3\ntype Ana\nkey Return\n"
-    "tap roletaEdite/edite3/fts3\ntick 1\ntap roletaEdite/bnt1_3/bnt5s1_3\ntick 2\n"
-    "store dax1_3\nstore nem1_3\nexit\n";
+const std::string kEditAndExit = kOpenCustomWheel + typeInto(3, "Ana") + "tap " +
+                                 el::slotPicture(3) + "\ntick 1\ntap " + el::pickerChoice(3, 5) +
+                                 "\ntick 2\nstore dax1_3\nstore nem1_3\nexit\n";
 
 TEST_F(StoresThroughTheGame, AFolderThatCannotBeWrittenIsSaidEachWriteAndTheGameEndsWithZero) {
   std::ofstream(dir / "plain") << "a plain file";
@@ -147,16 +154,10 @@ TEST_F(StoresThroughTheGame, ASecondGameOnAFolderSaysSoAndBothKeepTheirTexts) {
                quoted(data.string()) + " >/dev/null 2>" + quoted((dir / "first-err.txt").string()))
                   .c_str(),
               "w");
-  std::fputs(
-      "tick 2\ntap inicio\ntap vlt\ntick 2\ntap roletaEdite/edite2/txtusuario1_2\n"
-      "type Bia\nkey Return\ndump /\n",
-      first);
+  std::fputs((kOpenCustomWheel + typeInto(2, "Bia") + "dump /\n").c_str(), first);
   std::fflush(first);
   for (int i = 0; i < 500 && !fs::exists(data / "dax1_2.json"); ++i) ::usleep(10000);
-  const GameRun second =
-      run(data,
-          "tick 2\ntap inicio\ntap vlt\ntick 2\ntap roletaEdite/edite4/txtusuario1_4\n"
-          "type Caio\nkey Return\n");
+  const GameRun second = run(data, kOpenCustomWheel + typeInto(4, "Caio"));
   EXPECT_EQ(std::fputs("exit\n", first) >= 0 && ::pclose(first) == 0, true);
   EXPECT_EQ(second.code, 0);
   ASSERT_EQ(second.errors.size(), 1u);
@@ -170,8 +171,7 @@ TEST_F(StoresThroughTheGame, ASecondGameOnAFolderSaysSoAndBothKeepTheirTexts) {
 
 TEST_F(StoresThroughTheGame, HugeStoreFilesNeitherStallTheStartNorReachTheField) {
   const fs::path data = dir / "data";
-  const std::string showField4 =
-      "tick 2\ntap inicio\ntap vlt\ntick 2\ndump roletaEdite/edite4/txtusuario1_4\n";
+  const std::string showField4 = kOpenCustomWheel + "dump " + el::slotText(4) + "\n";
   const json initial = json::parse(run(data, showField4).lines.at(0))["text"];
   fs::remove_all(data);
   fs::create_directories(data);
@@ -179,11 +179,8 @@ TEST_F(StoresThroughTheGame, HugeStoreFilesNeitherStallTheStartNorReachTheField)
   while (text.size() < 900'000) text += "Ana 💃 ";
   std::ofstream(data / "dax1_3.json") << json{{"usuario1_3", text}}.dump();
   std::ofstream(data / "dax1_4.json") << json{{"usuario1_4", std::string(3'000'000, 'x')}}.dump();
-  const GameRun r =
-      run(data,
-          "tick 2\ntap inicio\ntap vlt\ntick 2\n"
-          "dump roletaEdite/edite3/txtusuario1_3\ndump roletaEdite/edite4/txtusuario1_4\n"
-          "exit\n");
+  const GameRun r = run(data, kOpenCustomWheel + "dump " + el::slotText(3) + "\ndump " +
+                                  el::slotText(4) + "\nexit\n");
   EXPECT_EQ(r.code, 0);
   ASSERT_EQ(r.lines.size(), 2u);
   EXPECT_EQ(json::parse(r.lines[0])["text"], "Ana 💃 Ana 💃 Ana ");

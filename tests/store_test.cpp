@@ -12,6 +12,7 @@
 #include <fstream>
 #include <set>
 
+#include "app/elements.hpp"
 #include "tests/fixture.hpp"
 
 namespace roleta {
@@ -330,10 +331,10 @@ class LongStoredText : public roleta::testing::GameTest {};
 TEST_F(LongStoredText, IsCutToTheFieldWhenRead) {
   std::string huge;
   for (int i = 0; i < 100000; ++i) huge += "é🎉";
-  disk.files["dax1_3"] = {{"usuario1_3", huge}};
+  disk.files[el::textStore(3)] = {{el::textKey(3), huge}};
   toMainScreen();
   ticks(3);
-  const FrameView& field = v("roletaEdite/edite3/txtusuario1_3");
+  const FrameView& field = v(el::slotText(3));
   ASSERT_GT(field.spec().maxChars, 0);
   std::string expected;
   for (int i = 0; i < field.spec().maxChars / 2; ++i) expected += "é🎉";
