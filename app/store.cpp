@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "app/utf8.hpp"
+
 namespace roleta {
 
 namespace {
@@ -9,33 +11,6 @@ namespace {
 // The stores the game writes are flat objects; anything nested deeper is not one of them, and
 // refusing it keeps every later walk over the values shallow.
 constexpr int kMaxDepth = 8;
-
-// The length of the UTF-8 character that starts at s[i], or 0 when none does (RFC 3629: no
-// overlong forms, no surrogates, nothing past U+10FFFF).
-size_t characterAt(std::string_view s, size_t i) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char lead = byte(i);
-  if (lead < 0x80) return 1;
-  size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + length > s.size() || byte(i + 1) < low || byte(i + 1) > high) return 0;
-  for (size_t k = 2; k < length; ++k)
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-  return length;
-}
 
 }  // namespace
 
@@ -81,10 +56,9 @@ std::string_view LocalStore::text(std::string_view key, int maxChars) const {
   const nlohmann::json* v = get(key);
   if (v == nullptr || !v->is_string()) return {};
   const std::string_view all = v->get_ref<const std::string&>();
-  // Only the part that is kept is walked, so a huge text costs no more than a short one.
   size_t end = 0;
   for (int chars = 0; end < all.size() && (maxChars <= 0 || chars < maxChars); ++chars) {
-    const size_t length = characterAt(all, end);
+    const size_t length = utf8CharAt(all, end);
     if (length == 0) return {};
     end += length;
   }

@@ -104,7 +104,8 @@ class LocalStore {
   const nlohmann::json& values() const { return values_; }
   const nlohmann::json* get(std::string_view key) const;
   // The text kept under `key`, cut to at most `maxChars` characters (0: no limit) on a character
-  // boundary; empty when there is none, it is no text, or it is not valid UTF-8.
+  // boundary; empty when there is none, it is no text, or what would be shown of it is not valid
+  // UTF-8. Only the part shown is walked, so a huge text costs what a short one does.
   std::string_view text(std::string_view key, int maxChars) const;
   void set(std::string_view key, nlohmann::json value);
   void write();  // to disk now

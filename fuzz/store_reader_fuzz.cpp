@@ -6,20 +6,11 @@
 #include <string_view>
 
 #include "app/store.hpp"
+#include "app/utf8.hpp"
 
 namespace {
 
 constexpr int kFieldChars = 16;
-
-bool validUtf8(std::string_view s) {
-  const nlohmann::json text = std::string(s);
-  try {
-    (void)text.dump();
-    return true;
-  } catch (const nlohmann::json::exception&) {
-    return false;
-  }
-}
 
 int characters(std::string_view s) {
   int n = 0;
@@ -44,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view shown = store.text(key, kFieldChars);
     if (shown.empty()) continue;
     const std::string_view whole = value.get_ref<const std::string&>();
-    if (!whole.starts_with(shown) || characters(shown) > kFieldChars || !validUtf8(shown))
+    if (!whole.starts_with(shown) || characters(shown) > kFieldChars || !roleta::validUtf8(shown))
       std::abort();
     if (shown.size() < whole.size() && characters(shown) != kFieldChars) std::abort();
   }
