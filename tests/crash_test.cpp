@@ -301,6 +301,9 @@ int main(int argc, char** argv) {
             << ", store files checked: " << figures.storeFilesChecked
             << ", temporary files left by kills: " << figures.temporaryFilesLeft
             << ", broken or unexpected: " << figures.faults << ", " << seconds << " s\n";
-  if (figures.faults == 0) fs::remove_all(dir);
+  if (figures.faults == 0)
+    fs::remove_all(dir);
+  else
+    std::cerr << "the data folder is kept in " << data.string() << "\n";
   return figures.faults == 0 ? 0 : 1;
 }

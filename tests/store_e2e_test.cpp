@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -148,7 +149,9 @@ TEST_F(StoresThroughTheGame, AFolderThatCannotBeWrittenIsSaidEachWriteAndTheGame
 
 TEST_F(StoresThroughTheGame, ASecondGameOnAFolderSaysSoAndBothKeepTheirTexts) {
   const fs::path data = dir / "data";
-  // The first game reads its script from a pipe held open until the second has run.
+  // The first game reads its script from a pipe held open until the second has run; a game that
+  // ends early makes a failed test, not a test killed by the pipe.
+  ::signal(SIGPIPE, SIG_IGN);
   FILE* first =
       ::popen((quoted(ROLETA_BINARY) + " --script - --headless --data-dir " +
                quoted(data.string()) + " >/dev/null 2>" + quoted((dir / "first-err.txt").string()))
