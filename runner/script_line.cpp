@@ -40,6 +40,8 @@ std::optional<ScriptLine> parseScriptLine(std::string_view text) {
 }
 
 std::optional<long long> countOf(std::string_view s, long long max) {
+  // Digits only: from_chars would take a sign, and "-0" is no count.
+  if (s.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
   long long n = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
   if (s.empty() || ec != std::errc() || end != s.data() + s.size() || n < 0 || n > max)

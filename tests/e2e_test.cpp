@@ -118,6 +118,7 @@ TEST_F(EndToEnd, BadLinesStopTheScriptWithTheirLineNumber) {
       {"tick 2147483648\n", "script:3: tick needs a whole number of ticks from 0 to 1000000"},
       {"tick -1\n", "script:3: tick needs a whole number of ticks from 0 to 1000000"},
       {"tick +5\n", "script:3: tick needs a whole number of ticks from 0 to 1000000"},
+      {"tick -0\n", "script:3: tick needs a whole number of ticks from 0 to 1000000"},
       {"wait 153722867280912931\n",
        "script:3: wait needs a whole number of milliseconds from 0 to 16666666"},
       {"wait 1e3\n", "script:3: wait needs a whole number of milliseconds from 0 to 16666666"},

@@ -344,13 +344,6 @@ class LayoutChecks {
   TextFonts fonts_;
 };
 
-const ViewSpec* find(const ViewSpec& v, std::string_view path) {
-  if (v.path == path) return &v;
-  for (const ViewSpec& c : v.children)
-    if (const ViewSpec* f = find(c, path)) return f;
-  return nullptr;
-}
-
 void walk(const ViewSpec& v, const std::function<void(const ViewSpec&)>& fn) {
   fn(v);
   for (const ViewSpec& c : v.children) walk(c, fn);
