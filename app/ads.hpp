@@ -26,6 +26,8 @@ class AdService {
   virtual bool interstitialReady() = 0;
   virtual void showInterstitial() = 0;
 
+  // Whether a banner is on screen: one was asked for (a house advert shell draws it).
+  virtual bool bannerShown() const { return false; }
   // A full-screen advert over the game takes every press while it shows, and the Back key
   // closes it; a service that never covers the game keeps these as they are.
   virtual bool coversGame() const { return false; }
@@ -53,7 +55,11 @@ class RecordingAdService : public AdService {
  public:
   bool supported() override;
   void setUnit(AdUnit unit) override;
-  void showBanner() override { log_.push_back(AdCall::Banner); }
+  void showBanner() override {
+    log_.push_back(AdCall::Banner);
+    banner_ = true;
+  }
+  bool bannerShown() const override { return banner_; }
   void loadInterstitial() override { log_.push_back(AdCall::Load); }
   bool interstitialReady() override;
   void showInterstitial() override { log_.push_back(AdCall::Show); }
@@ -67,6 +73,7 @@ class RecordingAdService : public AdService {
   std::vector<AdCall> log_;
   mutable std::vector<std::string> names_;
   bool ready_ = false;
+  bool banner_ = false;
 };
 
 // The banner request: when the service supports the device, set the banner unit and ask for a

@@ -50,6 +50,19 @@ void FrameView::setText(std::string_view t) {
   if (text_ == t) return;
   text_.assign(t);
   ++textVersion_;
+  stage_.touch();
+}
+
+void FrameView::setShown(bool shown) {
+  if (shown_ == shown) return;
+  shown_ = shown;
+  stage_.touch();
+}
+
+void FrameView::changeTo(double& field, double v) {
+  if (field == v) return;
+  field = v;
+  stage_.touch();
 }
 
 void FrameView::setLayoutText(std::string_view t) {
@@ -101,6 +114,7 @@ void FrameView::apply(PendingGoto g) {
 void FrameView::enter(int n) {
   frame_ = n;
   enteredInTick_ = stage_.currentTick();
+  stage_.touch();
   runEntryAction();
 }
 

@@ -69,8 +69,8 @@ class FrameView {
   void nextFrame();  // one frame on and hold; stays on the last frame
   void prevFrame();  // one frame back and hold; stays on frame 1
 
-  void show() { shown_ = true; }
-  void hide() { shown_ = false; }
+  void show() { setShown(true); }
+  void hide() { setShown(false); }
 
   double x() const { return x_; }
   double y() const { return y_; }
@@ -78,10 +78,10 @@ class FrameView {
   double scaleX() const { return scaleX_; }
   // The rotation as drawn: the rotation plus the turn the scene gives for the parent's frame.
   double placedRotation() const;
-  void setX(double v) { x_ = v; }
-  void setY(double v) { y_ = v; }
-  void setRotation(double degrees) { rotation_ = degrees; }
-  void setScaleX(double v) { scaleX_ = v; }
+  void setX(double v) { changeTo(x_, v); }
+  void setY(double v) { changeTo(y_, v); }
+  void setRotation(double degrees) { changeTo(rotation_, degrees); }
+  void setScaleX(double v) { changeTo(scaleX_, v); }
 
   // Text of a text field (read-only or editable); empty for other views.
   bool isTextField() const { return textField_; }
@@ -129,6 +129,8 @@ class FrameView {
   void advance();
   void runCreationEntry();  // the frame-1 entry action a view runs when it comes to life
   bool created() const { return created_; }
+  // The display tick it last entered a frame in.
+  std::uint64_t enteredInTick() const { return enteredInTick_; }
   // Whether this view or one inside it has more than one frame, so that running moves it.
   bool canAdvance() const { return canAdvance_; }
   void markCreated() { created_ = true; }
@@ -145,6 +147,9 @@ class FrameView {
       if (b.name == name) return;
     list.push_back({std::string(name), Action(std::forward<F>(fn))});
   }
+  // What is drawn may change: the stage counts it, so a shell can skip an unchanged frame.
+  void setShown(bool shown);
+  void changeTo(double& field, double v);
   void request(PendingGoto g);
   void apply(PendingGoto g);
   void enter(int n);

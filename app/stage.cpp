@@ -246,6 +246,10 @@ void Stage::press(double x, double y) {
   if (!chain.empty() && chain.front()->isTextField() && chain.front()->spec().editable)
     editing_ = chain.front();
   typingReplaces_ = editing_ != nullptr && editing_->text() == editing_->layoutText();
+  const auto button = std::find_if(chain.begin(), chain.end(),
+                                   [](const FrameView* v) { return !v->taps().empty(); });
+  lastPress_ = {button == chain.end() ? nullptr : *button, nowUs_};
+  touch();
   runAll(leaving);
   // Every view in the chain runs the handlers that were bound when the tap arrived.
   std::vector<std::vector<Action>> tapping;
@@ -258,6 +262,7 @@ void Stage::leavePressed() {
   std::vector<std::vector<Action>> leaving;
   for (FrameView* v : lastPressChain_) leaving.push_back(snapshot(v->leaves()));
   lastPressChain_.clear();
+  if (editing_ != nullptr) touch();
   editing_ = nullptr;
   typingReplaces_ = false;
   runAll(leaving);

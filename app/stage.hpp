@@ -105,6 +105,18 @@ class Stage {
   void typeText(std::string_view utf8);
   void backspace();  // removes the last whole UTF-8 character
   void endEditing() { leavePressed(); }
+  // The button a press reached last (the innermost view under it with a tap bound) and the stage
+  // time it came, so a renderer can show it pressed for a moment.
+  struct Press {
+    const FrameView* view = nullptr;
+    std::int64_t atUs = 0;
+  };
+  const Press& lastPress() const { return lastPress_; }
+  // Counts every change to what may be drawn: a frame entered, a view shown, hidden, moved or
+  // turned, a text changed, editing moved, a press. A shell that sees the same count as at its
+  // last frame need not draw again.
+  std::uint64_t changes() const { return changes_; }
+  void touch() { ++changes_; }
   // The innermost shown view whose hit area holds the point, or nullptr.
   FrameView* hitTest(double x, double y);
   // Stage coordinates of a view's hit-area centre (its origin when it has none).
@@ -163,6 +175,8 @@ class Stage {
   std::vector<FrameView*> lastPressChain_;
   FrameView* editing_ = nullptr;
   bool typingReplaces_ = false;  // the field being edited still shows its layout text
+  Press lastPress_;
+  std::uint64_t changes_ = 0;
 };
 
 }  // namespace roleta

@@ -1,131 +1,262 @@
-// Drawing benchmarks: one frame of the main screen with SDL's software renderer, offscreen at the
-// stage's own size, the way a phone without a GPU path (or the headless runner) draws it.
+// Drawing benchmarks: the game drawn on the CPU into an offscreen picture at the stage's own size,
+// 720 x 1280, the way a window without a GPU draws it. A frame here is what the window does once a
+// display tick: a tick, the frame drawn (only where it changed) within its deadline, then looks
+// painted ahead with the time left. Each figure is printed beside its reference from the same
+// run: a bare copy of a whole 720 x 1280 frame, what the simplest SDL program does every frame.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/ads.hpp"
+#include "app/elements.hpp"
 #include "draw/renderer.hpp"
 #include "platform/session.hpp"
 
 namespace roleta {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+constexpr auto kFrameBudget = std::chrono::microseconds(6000);
+
+double msSince(Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
 class Screen {
  public:
-  Screen() {
+  explicit Screen(int w = 720, int h = 1280) {
     LaunchOptions options;
     options.headless = true;
     options.seed = 5;
     options.dataDir = (std::filesystem::temp_directory_path() / "roleta-render-bench").string();
+    std::filesystem::remove_all(options.dataDir);
     std::filesystem::create_directories(options.dataDir);
-    session_ = std::make_unique<Session>(options, std::make_unique<RecordingAdService>(),
-                                         [](const std::string&) {});
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_ARGB8888);
-    sdl_ = SDL_CreateSoftwareRenderer(surface_);
-    renderer_ = std::make_unique<Renderer>(sdl_, session_->texts(), fontFiles());
+    auto ads = std::make_unique<RecordingAdService>();
+    ads->setReady(true);
+    session_ = std::make_unique<Session>(options, std::move(ads), [](const std::string&) {});
+    resize(w, h);
+    renderer_ = std::make_unique<Renderer>(session_->texts(), fontFiles());
+    renderer_->showAds(&session_->ads());
     session_->preloader().step(0);
     game().start();
-    tick(2);
-    tap("inicio");
-    tick(2);
   }
   ~Screen() {
     renderer_.reset();
-    SDL_DestroyRenderer(sdl_);
     SDL_FreeSurface(surface_);
   }
   Game& game() { return session_->game(); }
-  void tick(int n) {
-    for (int i = 0; i < n; ++i) game().tick();
+  Renderer& renderer() { return *renderer_; }
+  void resize(int w, int h) {
+    if (surface_ != nullptr) SDL_FreeSurface(surface_);
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (renderer_) renderer_->invalidate();
   }
-  void tap(const char* path) {
+  void tap(const std::string& path) {
     double x = 0, y = 0;
     game().stage().centreOf(game().view(path), x, y);
-    game().stage().press(x, y);
+    game().press(x, y);
   }
-  void draw() { renderer_->draw(game().stage()); }
-  void forget() { renderer_->forget(); }
-  // Frames drawn before timing, so every look the loop meets is already painted.
-  void warmUp() {
-    for (int i = 0; i < 30; ++i) {
-      tick(1);
-      draw();
+  // One display tick as the window runs it; returns how long it took, in milliseconds.
+  double frame() {
+    const auto start = Clock::now();
+    game().tick();
+    const Deadline deadline = start + kFrameBudget;
+    if (renderer_->stale(game().stage())) renderer_->draw(game().stage(), surface_, deadline);
+    renderer_->workAhead(game().stage(), deadline);
+    return msSince(start);
+  }
+  double frames(int n) {
+    double worst = 0;
+    for (int i = 0; i < n; ++i) worst = std::max(worst, frame());
+    return worst;
+  }
+  // Frames until nothing is left to paint, at most n.
+  void settle(int n = 600) {
+    for (int i = 0; i < n; ++i) {
+      frame();
+      if (!renderer_->stale(game().stage()) &&
+          !renderer_->workAhead(game().stage(), Clock::now()))
+        break;
     }
+  }
+  void toMainScreen() {
+    frames(2);
+    tap(std::string(el::kStart));
+    settle();
   }
 
  private:
   std::unique_ptr<Session> session_;
   SDL_Surface* surface_ = nullptr;
-  SDL_Renderer* sdl_ = nullptr;
   std::unique_ptr<Renderer> renderer_;
 };
 
-// A frame while the wheel spins freely: the face turns and the lights blink every tick.
-void DrawMainScreenWhileSpinning(benchmark::State& state) {
-  Screen s;
-  s.tap("roleta1/bnt_play");
-  s.warmUp();
+// The reference: a whole 720 x 1280 frame copied, as a bare SDL program shows one.
+void CopyAWholeFrame(benchmark::State& state) {
+  std::vector<std::uint32_t> from(720 * 1280, 0xFF336699u), to(720 * 1280);
   for (auto _ : state) {
-    s.tick(1);
-    s.draw();
+    std::memcpy(to.data(), from.data(), to.size() * 4);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
   }
 }
-BENCHMARK(DrawMainScreenWhileSpinning)->Unit(benchmark::kMillisecond);
+BENCHMARK(CopyAWholeFrame)->Unit(benchmark::kMillisecond);
 
-// The same with a dare card shown over the page. Cards only show once the wheel halts, so this
-// one is put up by hand on every frame, on the same dare, since the positions the wheel passes
-// hide it and draw it new ones.
-void DrawMainScreenWhileSpinningWithACard(benchmark::State& state) {
+// A frame while the wheel spins freely: the face turns, smeared, and the lights blink.
+void MainScreenSpinning(benchmark::State& state) {
   Screen s;
-  FrameView& card = s.game().view("roleta1/conseq");
-  card.gotoAndStop(7);
-  s.tap("roleta1/bnt_play");
-  s.warmUp();
-  for (auto _ : state) {
-    s.tick(1);
-    card.gotoAndStop(7);
-    card.show();
-    s.draw();
-  }
+  s.toMainScreen();
+  s.tap(std::string(el::kSpin1));
+  s.frames(120);
+  double worst = 0;
+  for (auto _ : state) worst = std::max(worst, s.frame());
+  state.counters["worst_ms"] = worst;
 }
-BENCHMARK(DrawMainScreenWhileSpinningWithACard)->Unit(benchmark::kMillisecond);
+BENCHMARK(MainScreenSpinning)->Unit(benchmark::kMillisecond);
 
-// A frame that shows a card not drawn lately: its text is laid out and rasterised. The five
-// decks hold more cards than the renderer keeps, so every card comes round unpainted.
-void DrawANewCard(benchmark::State& state) {
+// The main screen standing still: a frame that has nothing new to draw.
+void MainScreenIdle(benchmark::State& state) {
   Screen s;
-  std::vector<std::pair<FrameView*, int>> cards;
-  for (const char* path : {"roleta1/verdade", "roleta1/conseq", "roleta1/conhece",
-                           "roleta1/verdade2", "roleta1/conseq2"}) {
-    FrameView& card = s.game().view(path);
-    for (int f = 1; f <= card.frameCount(); ++f) cards.push_back({&card, f});
-  }
-  size_t next = 0;
-  s.draw();
-  for (auto _ : state) {
-    auto [card, frame] = cards[next++ % cards.size()];
-    for (auto& c : cards) c.first->hide();
-    card->gotoAndStop(frame);
-    card->show();
-    s.draw();
-  }
+  s.toMainScreen();
+  for (auto _ : state) s.frame();
 }
-BENCHMARK(DrawANewCard)->Unit(benchmark::kMillisecond);
+BENCHMARK(MainScreenIdle)->Unit(benchmark::kMicrosecond);
 
-// The first frame after the window changes size: every look is painted anew.
-void DrawEverythingAnew(benchmark::State& state) {
+// Whole spins, stop to halt and the wheel settling in, with their cards shown: the worst frame.
+void WholeSpins(benchmark::State& state) {
   Screen s;
+  s.toMainScreen();
+  double worst = 0;
+  int frames = 0;
   for (auto _ : state) {
-    s.forget();
-    s.draw();
+    s.tap(std::string(el::kSpin1));
+    worst = std::max(worst, s.frames(40));
+    s.tap(std::string(el::kStop1));
+    worst = std::max(worst, s.frames(40));
+    frames += 80;
+  }
+  state.counters["worst_ms"] = worst;
+  state.SetItemsProcessed(frames);
+}
+BENCHMARK(WholeSpins)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The output changes size: the first frame shows what is painted, scaled, and the looks are
+// painted again over the frames after. Worst frame, and frames until all is painted anew.
+void Resize(benchmark::State& state) {
+  Screen s;
+  s.toMainScreen();
+  bool wide = false;
+  double worst = 0, first = 0;
+  int frames = 0;
+  for (auto _ : state) {
+    wide = !wide;
+    s.resize(wide ? 900 : 720, wide ? 1600 : 1280);
+    first = std::max(first, s.frame());
+    worst = std::max(worst, first);
+    for (int i = 0; i < 600; ++i) {
+      worst = std::max(worst, s.frame());
+      ++frames;
+      if (!s.renderer().stale(s.game().stage()) &&
+          !s.renderer().workAhead(s.game().stage(), Clock::now()))
+        break;
+    }
+  }
+  state.counters["first_ms"] = first;
+  state.counters["worst_ms"] = worst;
+  state.counters["frames_to_repaint"] =
+      static_cast<double>(frames) / static_cast<double>(state.iterations());
+}
+BENCHMARK(Resize)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// A visit of 200 spins in both modes with their cards, mode switches, the custom wheel with a
+// name typed and pictures chosen, the menu and its privacy note, and the gifts that come: every
+// frame timed. The goal: none over 8 ms, none at all over 16.7 ms.
+void ScriptedSession(benchmark::State& state) {
+  for (auto _ : state) {
+    Screen s;
+    std::vector<double> times;
+    auto run = [&](int n) {
+      for (int i = 0; i < n; ++i) times.push_back(s.frame());
+    };
+    run(2);
+    s.tap(std::string(el::kStart));
+    run(30);
+    FrameView& gift = s.game().view(el::kGiftBox);
+    FrameView& mode = s.game().view(el::kModeSwitch);
+    for (int spin = 0; spin < 200; ++spin) {
+      if (spin % 25 == 0 && spin > 0) {
+        s.tap(std::string(el::kModeArrow));
+        run(20);
+      }
+      const bool party = mode.frame() == 2;
+      s.tap(std::string(party ? el::kSpin2 : el::kSpin1));
+      run(30);
+      s.tap(std::string(party ? el::kStop2 : el::kStop1));
+      run(40);
+      if (gift.frame() >= 8 && gift.frame() <= 13) {
+        // A gift: the box, its offer, the gift revealed, and away.
+        s.tap(std::string(el::kGiftOpen));
+        run(30);
+        s.tap(std::string(el::kGiftTake));
+        run(30);
+        s.tap(std::string(el::kGiftLeave));
+        run(20);
+      }
+      if (spin == 60) {
+        // The custom wheel: a name typed, a picture chosen, a spin, closed.
+        if (mode.frame() == 2) {
+          s.tap(std::string(el::kModeArrow));
+          run(20);
+        }
+        s.tap(std::string(el::kOpenCustom));
+        run(30);
+        s.tap(el::slotText(3));
+        run(10);
+        s.game().stage().typeText("Ana");
+        run(40);
+        s.game().pressKey(Key::Return);
+        run(10);
+        s.tap(el::slotPicture(3));
+        run(30);
+        s.tap(el::pickerChoice(3, 12));
+        run(30);
+        s.tap(std::string(el::kCustomSpin));
+        run(60);
+        s.tap(std::string(el::kCustomStop));
+        run(60);
+        s.tap(std::string(el::kCustomClose));
+        run(30);
+      }
+      if (spin == 120) {
+        s.tap(std::string(el::kMenuToggle));
+        run(30);
+        s.tap(std::string(el::kMenuPrivacy));
+        run(30);
+        s.tap(std::string(el::kPrivacyNote));
+        run(20);
+        s.tap(std::string(el::kMenuToggle));
+        run(30);
+      }
+    }
+    const double worst = *std::max_element(times.begin(), times.end());
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    state.counters["frames"] = static_cast<double>(times.size());
+    state.counters["worst_ms"] = worst;
+    state.counters["median_ms"] = sorted[sorted.size() / 2];
+    state.counters["over_8ms"] =
+        static_cast<double>(std::count_if(times.begin(), times.end(), [](double t) { return t > 8; }));
+    state.counters["over_16.7ms"] = static_cast<double>(
+        std::count_if(times.begin(), times.end(), [](double t) { return t > 16.7; }));
   }
 }
-BENCHMARK(DrawEverythingAnew)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScriptedSession)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace roleta

@@ -25,7 +25,9 @@ class WindowDisplay : public Display {
   GameWindow window_;
 };
 
-// Draws with the software renderer into a picture, for screenshots without a window.
+// Draws on the CPU into a picture, for screenshots without a window. Between screenshots each
+// display tick moves on what is drawn but not played, so a screenshot in the middle of a spin
+// shows the wheel as a window would.
 class OffscreenDisplay : public Display {
  public:
   explicit OffscreenDisplay(Session& session) : session_(session) {
@@ -33,33 +35,35 @@ class OffscreenDisplay : public Display {
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(scene.width),
                                               static_cast<int>(scene.height), 32,
                                               SDL_PIXELFORMAT_ARGB8888);
-    if (surface_ != nullptr) sdl_ = SDL_CreateSoftwareRenderer(surface_);
-    if (sdl_ != nullptr) renderer_ = std::make_unique<Renderer>(sdl_, session.texts(), fontFiles());
+    if (surface_ != nullptr) {
+      renderer_ = std::make_unique<Renderer>(session.texts(), fontFiles());
+      renderer_->showAds(&session.ads());
+    }
   }
   ~OffscreenDisplay() override {
     renderer_.reset();
-    if (sdl_ != nullptr) SDL_DestroyRenderer(sdl_);
     if (surface_ != nullptr) SDL_FreeSurface(surface_);
   }
-  void present() override {}
+  void present() override {
+    if (renderer_ != nullptr) renderer_->follow(session_.game().stage());
+  }
   bool screenshot(const std::string& file) override {
     if (renderer_ == nullptr) return false;
-    renderer_->draw(session_.game().stage());
-    return writeScreenshot(sdl_, file);
+    renderer_->draw(session_.game().stage(), surface_, Deadline::max());
+    return writeScreenshot(surface_, file);
   }
   int play() override { return 1; }
 
  private:
   Session& session_;
   SDL_Surface* surface_ = nullptr;
-  SDL_Renderer* sdl_ = nullptr;
   std::unique_ptr<Renderer> renderer_;
 };
 
 const DisplayModule kModule{
     [] {
       return std::unique_ptr<AdService>(std::make_unique<HouseAdService>(
-          AdSettings{settings::kBannerUnit, settings::kInterstitialUnit}, fontFiles().body));
+          AdSettings{settings::kBannerUnit, settings::kInterstitialUnit}));
     },
     [](Session& s) { return std::unique_ptr<Display>(std::make_unique<WindowDisplay>(s)); },
     [](Session& s) { return std::unique_ptr<Display>(std::make_unique<OffscreenDisplay>(s)); },

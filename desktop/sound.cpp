@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
+
+#include <iostream>
 
 namespace roleta {
 
@@ -16,12 +19,34 @@ Mix_Chunk* chunkOf(void* p) {
   return static_cast<Mix_Chunk*>(p);
 }
 
+// ALSA writes screens of errors when there is no sound card: its error handler is made quiet,
+// through the library SDL loads anyway, and the game says it once, in one line, instead.
+void quietAlsa() {
+#ifdef __linux__
+  static void* alsa = ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+  if (alsa == nullptr) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler")))
+    set([](const char*, int, const char*, int, const char*, ...) {});
+#endif
+}
+
+void noSound(const char* why) {
+  std::cerr << "roleta: no sound device (" << why << "); playing silently\n";
+}
+
 }  // namespace
 
 SpinSound::SpinSound(const std::string& wavFile) {
+  quietAlsa();
   // Holds its own reference on the audio subsystem so the shell need not have opened it.
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    noSound(SDL_GetError());
+    return;
+  }
   if (Mix_OpenAudio(kRate, MIX_DEFAULT_FORMAT, 2, kBuffer) != 0) {
+    noSound(Mix_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }

@@ -1,5 +1,6 @@
 // The spin sound: a loop that plays while the spin-sound view runs and stops when it is held,
-// fading in and out so it never clicks. Without a working sound device the game stays silent.
+// fading in and out so it never clicks. Without a working sound device the game says so in one
+// line and stays silent.
 #pragma once
 
 #include <string>

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
 #include <stdexcept>
 #include <utility>
-
-#include "draw/house_ads.hpp"
 
 namespace roleta {
 
@@ -13,6 +14,10 @@ namespace {
 
 constexpr int kMaxCatchUpTicks = 4;
 constexpr std::uint64_t kPreloadBytesPerFrame = 4u << 20;
+// A frame, with the painting ahead after it, takes at most this long: well within a tick.
+constexpr std::chrono::microseconds kFrameBudget{6000};
+// The notice that a save failed shows this long.
+constexpr std::int64_t kSaveFailedUs = 4'000'000;
 
 // The keys the game knows, by the SDL keys that press them.
 constexpr std::array<std::pair<SDL_Keycode, Key>, 8> kKeys{{
@@ -36,6 +41,35 @@ void windowSize(const Scene& scene, int& w, int& h) {
   h = static_cast<int>(scene.height * scale);
 }
 
+// Whether the machine may have a GPU at all: on Linux every one has a device node, so without
+// any the only OpenGL there is a CPU rasteriser, and starting one only to find that out costs a
+// tenth of a second and tens of megabytes.
+bool mayHaveGpu() {
+#ifdef __linux__
+  std::error_code ec;
+  return std::filesystem::exists("/dev/dri", ec) || std::filesystem::exists("/dev/nvidiactl", ec);
+#else
+  return true;
+#endif
+}
+
+// Whether an SDL renderer draws on the CPU after all: SDL's own, or OpenGL by Mesa's llvmpipe or
+// softpipe.
+bool drawsOnCpu(SDL_Renderer* sdl) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(sdl, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) != 0)
+    return true;
+  if (std::string_view(info.name).find("opengl") == std::string_view::npos) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = get != nullptr ? get(0x1F01 /* GL_RENDERER */) : nullptr;
+  if (name == nullptr) return false;
+  std::string gl(reinterpret_cast<const char*>(name));
+  std::transform(gl.begin(), gl.end(), gl.begin(), [](unsigned char c) { return std::tolower(c); });
+  return gl.find("llvmpipe") != std::string::npos || gl.find("softpipe") != std::string::npos ||
+         gl.find("software rasterizer") != std::string::npos;
+}
+
 }  // namespace
 
 GameWindow::GameWindow(Session& session) : session_(session) {
@@ -49,14 +83,8 @@ GameWindow::GameWindow(Session& session) : session_(session) {
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr)
     throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
-  sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (sdl_ == nullptr) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (sdl_ == nullptr) {
-    SDL_DestroyWindow(window_);
-    throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
-  }
-  renderer_ = std::make_unique<Renderer>(sdl_, session.texts(), fontFiles());
-  houseAds_ = dynamic_cast<HouseAdService*>(&session.ads());
+  openOutput();
+  renderer_->showAds(&session.ads());
   sound_ = std::make_unique<SpinSound>(assetDir() + "/sounds/spin.wav");
   SDL_StopTextInput();
   SDL_AddEventWatch(&GameWindow::watchApp, this);
@@ -70,6 +98,36 @@ GameWindow::~GameWindow() {
   if (window_ != nullptr) SDL_DestroyWindow(window_);
 }
 
+void GameWindow::openOutput() {
+  // SDL_RENDER_DRIVER, when set, says which: "software" for the CPU, any other for SDL's.
+  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const bool asked = driver != nullptr && *driver != '\0';
+  const bool cpuAsked = asked && SDL_strcasecmp(driver, "software") == 0;
+  if (!cpuAsked && (asked || mayHaveGpu())) {
+    sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (sdl_ != nullptr && !asked && drawsOnCpu(sdl_)) {
+      SDL_DestroyRenderer(sdl_);
+      sdl_ = nullptr;
+    }
+  }
+  if (sdl_ == nullptr) {
+    // The framebuffer of the window itself, not one SDL would show through OpenGL again.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    surface_ = SDL_GetWindowSurface(window_);
+    const Uint32 format = surface_ != nullptr ? surface_->format->format : 0;
+    if (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_RGB888) {
+      surface_ = nullptr;
+      sdl_ = SDL_CreateRenderer(window_, -1, 0);
+    }
+  }
+  if (sdl_ == nullptr && surface_ == nullptr) {
+    SDL_DestroyWindow(window_);
+    throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
+  }
+  renderer_ = sdl_ != nullptr ? std::make_unique<Renderer>(sdl_, session_.texts(), fontFiles())
+                              : std::make_unique<Renderer>(session_.texts(), fontFiles());
+}
+
 int GameWindow::play() {
   Game& game = session_.game();
   const std::uint64_t freq = SDL_GetPerformanceFrequency();
@@ -77,7 +135,10 @@ int GameWindow::play() {
   std::uint64_t last = SDL_GetPerformanceCounter();
   std::uint64_t behind = step;  // the first frame ticks at once
   for (;;) {
-    if (pumpEvents() == Events::Close) game.requestExit(0);
+    // Asleep until the next tick is due, unless an event comes first.
+    const int waitMs =
+        behind >= step ? 0 : static_cast<int>((step - behind) * 1000 / freq);
+    if (pumpEvents(waitMs) == Events::Close) game.requestExit(0);
     if (!session_.preloader().done()) session_.preloader().step(kPreloadBytesPerFrame);
     const std::uint64_t now = SDL_GetPerformanceCounter();
     behind += now - last;
@@ -94,44 +155,65 @@ int GameWindow::play() {
       game.shutdown();
       return *code;
     }
-    show();
+    sound_->update(session_.spinSoundOn());
+    frame();
   }
 }
 
 void GameWindow::present() {
   // Between script commands real input reaches the game as in play; closing asks for the exit.
-  if (pumpEvents() == Events::Close) session_.game().requestExit(0);
-  show();
+  if (pumpEvents(0) == Events::Close) session_.game().requestExit(0);
+  sound_->update(session_.spinSoundOn());
+  frame();
+}
+
+void GameWindow::frame() {
+  const Deadline deadline = std::chrono::steady_clock::now() + kFrameBudget;
+  Stage& stage = session_.game().stage();
+  if (!toldSaveFailed_ && session_.game().stores().writeFailures().count > 0) {
+    renderer_->showSaveFailed(stage.nowUs() + kSaveFailedUs);
+    toldSaveFailed_ = true;
+  }
+  if (renderer_->stale(stage)) {
+    const std::vector<SDL_Rect>& rects = renderer_->draw(stage, surface_, deadline);
+    if (!rects.empty() && surface_ != nullptr && !showWhole_)
+      SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+    if (!rects.empty() && sdl_ != nullptr) SDL_RenderPresent(sdl_);
+  }
+  if (showWhole_ && surface_ != nullptr) SDL_UpdateWindowSurface(window_);
+  showWhole_ = false;
+  renderer_->workAhead(stage, deadline);
 }
 
 bool GameWindow::screenshot(const std::string& file) {
-  draw();
-  return writeScreenshot(sdl_, file);
+  Stage& stage = session_.game().stage();
+  renderer_->invalidate();
+  renderer_->draw(stage, surface_, Deadline::max());
+  return surface_ != nullptr ? writeScreenshot(surface_, file) : writeScreenshot(sdl_, file);
 }
 
-GameWindow::Events GameWindow::pumpEvents() {
+GameWindow::Events GameWindow::pumpEvents(int waitMs) {
   Events outcome = Events::GoOn;
   SDL_Event e;
+  if (waitMs > 0 && SDL_WaitEventTimeout(&e, waitMs) != 0) handle(e, outcome);
   while (SDL_PollEvent(&e)) handle(e, outcome);
   syncTextInput();
   return outcome;
 }
 
-void GameWindow::show() {
-  sound_->update(session_.spinSoundOn());
-  draw();
-  SDL_RenderPresent(sdl_);
-}
-
-void GameWindow::draw() {
-  renderer_->draw(session_.game().stage());
-  if (houseAds_ != nullptr)
-    houseAds_->draw(sdl_, letterboxOf(sdl_, session_.game().stage().scene()));
+void GameWindow::outputSize(int& w, int& h) const {
+  w = h = 1;
+  if (sdl_ != nullptr)
+    SDL_GetRendererOutputSize(sdl_, &w, &h);
+  else
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
 }
 
 void GameWindow::pointerDown(double px, double py) {
+  int ow = 1, oh = 1;
+  outputSize(ow, oh);
   double x = 0, y = 0;
-  if (letterboxOf(sdl_, session_.game().stage().scene()).toStage(px, py, x, y))
+  if (letterboxFor(ow, oh, session_.game().stage().scene()).toStage(px, py, x, y))
     session_.game().press(x, y);
 }
 
@@ -149,12 +231,12 @@ void GameWindow::syncTextInput() {
   }
   double x = 0, y = 0, px = 0, py = 0;
   stage.centreOf(*field, x, y);
-  const Letterbox box = letterboxOf(sdl_, stage.scene());
+  int ww = 1, wh = 1, ow = 1, oh = 1;
+  outputSize(ow, oh);
+  const Letterbox box = letterboxFor(ow, oh, stage.scene());
   box.toOutput(x, y, px, py);
   // The rectangle is in window units, which a high-DPI output divides into more pixels.
-  int ww = 1, wh = 1, ow = 1, oh = 1;
   SDL_GetWindowSize(window_, &ww, &wh);
-  SDL_GetRendererOutputSize(sdl_, &ow, &oh);
   const double toWindow = static_cast<double>(ww) / std::max(1, ow);
   const int half = static_cast<int>(80 * box.scale * toWindow);
   SDL_Rect rect{static_cast<int>(px * toWindow) - half, static_cast<int>(py * toWindow) - half / 2,
@@ -176,7 +258,7 @@ void GameWindow::handle(const SDL_Event& e, Events& outcome) {
   Game& game = session_.game();
   int ww = 1, wh = 1, ow = 1, oh = 1;
   SDL_GetWindowSize(window_, &ww, &wh);
-  SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+  outputSize(ow, oh);
   switch (e.type) {
     case SDL_QUIT:
       outcome = Events::Close;
@@ -204,6 +286,18 @@ void GameWindow::handle(const SDL_Event& e, Events& outcome) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && game.stage().editing() != nullptr)
         game.stage().endEditing();
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        // A new size: a new framebuffer, drawn whole.
+        if (surface_ != nullptr) surface_ = SDL_GetWindowSurface(window_);
+        renderer_->invalidate();
+      }
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        // The framebuffer still holds the frame: shown again whole. A GPU draws it again.
+        if (surface_ != nullptr)
+          showWhole_ = true;
+        else
+          renderer_->invalidate();
+      }
       break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "app/texts.hpp"
+#include "draw/pixels.hpp"
 #include "draw/text_layout.hpp"
 
 namespace roleta {
@@ -181,20 +182,52 @@ std::optional<Paint> paintOf(const json& fill, const Affine& t) {
   return p;
 }
 
-struct SurfaceFree {
-  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-using Surface = std::shared_ptr<SDL_Surface>;
-
 struct Op {
   enum class Kind { Fill, Picture, Mask } kind = Kind::Fill;
   std::vector<Path> paths;
   Paint paint;
   double blur = 0;
-  Surface surface;
-  Affine m;
+  std::shared_ptr<const Canvas> picture;  // a laid-out text, premultiplied
+  Affine m;                               // picture pixels to output pixels
   SDL_Color colour{};
   double spread = 0;
+  // Worked out when the op is first painted.
+  std::optional<Softened> soft;
+  std::unique_ptr<Canvas> mask;
+  int margin = 0;
+
+  bool ready() const {
+    return kind == Kind::Picture || (kind == Kind::Fill && (blur <= 0 || soft)) ||
+           (kind == Kind::Mask && mask);
+  }
+  void prepare(int w, int h) {
+    if (kind == Kind::Fill) soft = soften(paths, blur, w, h);
+    if (kind == Kind::Mask) mask = maskOf(*picture, colour, spread, blur, margin);
+  }
+  // Moves the op into the coordinates of a canvas whose top-left is (gx, gy).
+  void shift(double gx, double gy) {
+    for (Path& p : paths)
+      for (Pt& q : p) q = {q.x - gx, q.y - gy};
+    paint.x0 -= gx, paint.y0 -= gy;
+    if (paint.kind == Paint::Kind::Linear) paint.x1 -= gx, paint.y1 -= gy;
+    m = Affine::translate(-gx, -gy) * m;
+  }
+  void paintInto(Canvas& canvas, Rows rows) const {
+    switch (kind) {
+      case Kind::Fill:
+        if (blur > 0)
+          canvas.fill(*soft, paint, rows);
+        else
+          canvas.fill(paths, paint, rows);
+        break;
+      case Kind::Picture:
+        canvas.over(*picture, m, rows);
+        break;
+      case Kind::Mask:
+        canvas.over(*mask, m * Affine::translate(-margin, -margin), rows);
+        break;
+    }
+  }
 };
 
 struct Item {
@@ -203,6 +236,10 @@ struct Item {
   double angle = 0;
   bool still = false;
   std::string when;
+  int layer = 0;
+  // A plain rectangle of one colour: painted as a solid piece when it stands alone.
+  bool solid = false;
+  std::uint32_t solidColour = 0;
   double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
   void grow(double ax, double ay, double bx, double by) {
     x0 = std::min(x0, ax), y0 = std::min(y0, ay), x1 = std::max(x1, bx), y1 = std::max(y1, by);
@@ -211,24 +248,47 @@ struct Item {
     for (const Path& p : paths)
       for (const Pt& q : p) grow(q.x - margin, q.y - margin, q.x + margin, q.y + margin);
   }
-  void growPicture(const SDL_Surface* s, const Affine& m, double margin) {
-    const PixelRect r = boundsOf(m, s->w, s->h);
+  void growPicture(const Canvas& c, const Affine& m, double margin) {
+    const PixelRect r = boundsOf(m, c.width(), c.height());
     grow(r.x0 - margin, r.y0 - margin, r.x1 + margin, r.y1 + margin);
   }
   bool touches(const Item& o) const {
     if (upright != Upright::Always || o.upright != Upright::Always || still != o.still ||
-        when != o.when)
+        when != o.when || layer != o.layer)
       return false;
     return x0 <= o.x1 + 1 && o.x0 <= x1 + 1 && y0 <= o.y1 + 1 && o.y0 <= y1 + 1;
   }
 };
 
+// Whether the text at a reference is one a frame (a deck, the pages) rather than one text.
+bool variesByFrame(const json& doc, std::string_view ref) {
+  const json* node = &doc;
+  while (!ref.empty() && node->is_object()) {
+    const size_t slash = ref.find('/');
+    auto it = node->find(std::string(ref.substr(0, slash)));
+    if (it == node->end()) return false;
+    node = &*it;
+    ref = slash == std::string_view::npos ? std::string_view{} : ref.substr(slash + 1);
+  }
+  return node->is_array() || node->is_object();
+}
+
+bool fixedItem(const json& j, const GameTexts& texts) {
+  if (!j.is_object() || j.contains("frames")) return false;
+  if (auto f = j.find("field"); f != j.end() && *f == true) return false;
+  if (auto r = j.find("textRef"); r != j.end() && r->is_string())
+    return !variesByFrame(texts.raw(), r->get_ref<const std::string&>());
+  return true;
+}
+
 class Painter {
  public:
-  Painter(const LookContext& c, const std::string& field) : c_(c), field_(field) {}
+  Painter(const LookContext& c, const std::string& field, int frame)
+      : c_(c), field_(field), frame_(frame) {}
 
   std::optional<Item> item(const json& j) {
-    const Affine t = Affine::scaling(c_.scale, c_.scale) * Affine::rotation(number(j, "rotate", 0));
+    const double turn = number(j, "rotate", 0);
+    const Affine t = Affine::scaling(c_.scale, c_.scale) * Affine::rotation(turn);
     Item it;
     if (j.contains("rect")) {
       double r[4];
@@ -238,6 +298,15 @@ class Painter {
         return roundRectPath(t, r[0] - d, r[1] - d, r[2] + 2 * d, r[3] + 2 * d,
                              rad > 0 ? std::max(0.0, rad + d) : 0);
       });
+      const auto fill = colour(j.value("fill", json()));
+      if (fill && rad <= 0 && turn == 0 && number(j, "blur", 0) <= 0 && !j.contains("stroke")) {
+        it.solid = true;
+        const std::uint32_t c = std::uint32_t{fill->a} << 24 | std::uint32_t{fill->r} << 16 |
+                                std::uint32_t{fill->g} << 8 | fill->b;
+        it.solidColour = premultiplied(c);
+        it.x0 = std::round(r[0] * c_.scale), it.y0 = std::round(r[1] * c_.scale);
+        it.x1 = std::round((r[0] + r[2]) * c_.scale), it.y1 = std::round((r[1] + r[3]) * c_.scale);
+      }
     } else if (j.contains("circle")) {
       double r[3];
       if (!numbers(j, "circle", r, 3) || r[2] <= 0) return std::nullopt;
@@ -267,8 +336,6 @@ class Painter {
     if (it.ops.empty()) return std::nullopt;
     return it;
   }
-
-  int frame_ = 1;
 
  private:
   template <class Grown>
@@ -346,10 +413,15 @@ class Painter {
       key += "|" + std::to_string(v);
     key += "|" + std::to_string(style.color.r) + "," + std::to_string(style.color.g) + "," +
            std::to_string(style.color.b) + "," + std::to_string(style.color.a);
-    Surface& surface = laidOut_[key];
-    if (!surface) surface.reset(c_.fonts.render(s, style), SurfaceFree{});
-    if (!surface) return;
-    const double w = surface->w / scale, h = surface->h / scale;
+    std::shared_ptr<const Canvas>& laid = laidOut_[key];
+    if (!laid) {
+      if (SDL_Surface* surface = c_.fonts.render(s, style)) {
+        laid = canvasOf(surface);
+        SDL_FreeSurface(surface);
+      }
+    }
+    if (!laid) return;
+    const double w = laid->width() / scale, h = laid->height() / scale;
     const double x = box[0] + (style.align < 0   ? 0
                                : style.align > 0 ? box[2] - w
                                                  : (box[2] - w) / 2);
@@ -365,34 +437,35 @@ class Painter {
     if (auto c = colour(j.value("shadow", json()))) {
       double off[2] = {0, 3};
       numbers(j, "shadowOffset", off, 2);
-      decorate(it, surface, place(off[0], off[1]), *c, 0, number(j, "shadowBlur", 4) * scale);
+      decorate(it, laid, place(off[0], off[1]), *c, 0, number(j, "shadowBlur", 4) * scale);
     }
     if (auto c = colour(j.value("outline", json())))
-      decorate(it, surface, place(0, 0), *c, number(j, "outlineWidth", 3) * scale, 0);
+      decorate(it, laid, place(0, 0), *c, number(j, "outlineWidth", 3) * scale, 0);
     Op op;
     op.kind = Op::Kind::Picture;
-    op.surface = surface;
+    op.picture = laid;
     op.m = place(0, 0);
-    it.growPicture(surface.get(), op.m, 1);
+    it.growPicture(*laid, op.m, 1);
     it.ops.push_back(std::move(op));
   }
 
-  void decorate(Item& it, const Surface& s, const Affine& m, SDL_Color c, double spread,
-                double blur) {
+  void decorate(Item& it, const std::shared_ptr<const Canvas>& picture, const Affine& m,
+                SDL_Color c, double spread, double blur) {
     Op op;
     op.kind = Op::Kind::Mask;
-    op.surface = s;
+    op.picture = picture;
     op.m = m;
     op.colour = c;
     op.spread = spread;
     op.blur = blur;
-    it.growPicture(s.get(), m, spread + blur * 1.5 + 2);
+    it.growPicture(*picture, m, spread + blur * 1.5 + 2);
     it.ops.push_back(std::move(op));
   }
 
   const LookContext& c_;
   const std::string& field_;
-  std::unordered_map<std::string, Surface> laidOut_;
+  int frame_;
+  std::unordered_map<std::string, std::shared_ptr<const Canvas>> laidOut_;
 };
 
 // The same text turned half round about its box's centre and aligned the other way, so it sits
@@ -410,102 +483,222 @@ json flippedText(const json& j) {
   return f;
 }
 
-void paintOp(Canvas& canvas, const Op& op, double gx, double gy) {
-  const Affine shift = Affine::translate(-gx, -gy);
-  switch (op.kind) {
-    case Op::Kind::Fill: {
-      std::vector<Path> paths = op.paths;
-      for (Path& p : paths)
-        for (Pt& q : p) q = {q.x - gx, q.y - gy};
-      Paint paint = op.paint;
-      paint.x0 -= gx, paint.y0 -= gy;
-      if (paint.kind == Paint::Kind::Linear) paint.x1 -= gx, paint.y1 -= gy;
-      canvas.fill(paths, paint, op.blur);
-      break;
-    }
-    case Op::Kind::Picture:
-      canvas.draw(op.surface.get(), shift * op.m);
-      break;
-    case Op::Kind::Mask:
-      canvas.drawMask(op.surface.get(), shift * op.m, op.colour, op.spread, op.blur);
-      break;
-  }
+
+bool pastDeadline(Deadline deadline) {
+  return deadline != Deadline::max() && std::chrono::steady_clock::now() >= deadline;
 }
 
 }  // namespace
 
-std::vector<LookPiece> paintLook(const json& look, int frame, const std::string& field,
-                                 const LookContext& context, bool& cut) {
-  cut = false;
-  std::vector<LookPiece> pieces;
-  if (!look.is_array()) return pieces;
-  Painter painter(context, field);
-  painter.frame_ = frame;
-  std::vector<Item> items;
+LookLayers layersOf(const json& look, const GameTexts& texts) {
+  LookLayers l;
+  if (!look.is_array()) return l;
   for (const json& j : look) {
-    if (!j.is_object() || !onFrame(j, frame)) continue;
-    try {
-      if (j.value("upright", false)) {
-        for (Upright way : {Upright::Forward, Upright::Flipped}) {
-          if (auto it = painter.item(way == Upright::Flipped ? flippedText(j) : j)) {
-            it->upright = way;
-            it->angle = number(j, "rotate", 0);
-            items.push_back(std::move(*it));
-          }
-        }
-      } else if (auto it = painter.item(j)) {
-        it->still = j.value("still", false);
-        it->when = word(j, "while", "");
-        items.push_back(std::move(*it));
-      }
-    } catch (const std::exception&) {
-      // A look item of the wrong shape is left out.
-    }
+    if (!j.is_object()) continue;
+    (fixedItem(j, texts) ? l.fixed : l.perFrame) = true;
+    if (auto f = j.find("field"); f != j.end() && *f == true) l.field = true;
   }
-  // Items that touch, directly or through others, share a canvas; order within it is kept.
-  std::vector<size_t> group(items.size());
-  std::iota(group.begin(), group.end(), 0);
-  auto root = [&](size_t i) {
-    while (group[i] != i) i = group[i] = group[group[i]];
-    return i;
+  return l;
+}
+
+struct LookPainter::State {
+  State(const json& l, int f, std::string text, const LookContext& c, Layers which)
+      : look(l), frame(f), field(std::move(text)), context(c), layers(which),
+        painter(context, field, frame) {}
+
+  struct Group {
+    std::vector<Op*> ops;
+    const Item* first = nullptr;
+    PixelRect r;
+    bool solid = false;
+    std::unique_ptr<Canvas> canvas;
+    int y = 0;       // the next band starts on this row
+    size_t op = 0;   // and with this op
   };
-  for (size_t i = 0; i < items.size(); ++i)
-    for (size_t k = 0; k < i; ++k)
-      if (items[i].touches(items[k])) group[root(i)] = root(k);
-  for (size_t g = 0; g < items.size(); ++g) {
-    if (root(g) != g) continue;
-    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-    for (size_t i = 0; i < items.size(); ++i)
-      if (root(i) == g) {
-        x0 = std::min(x0, items[i].x0), y0 = std::min(y0, items[i].y0);
-        x1 = std::max(x1, items[i].x1), y1 = std::max(y1, items[i].y1);
+
+  // Items of the look, one a step.
+  bool makeItems(Deadline deadline) {
+    if (!look.is_array()) return true;
+    while (next < look.size()) {
+      const json& j = look[next];
+      const size_t index = next++;
+      if (!j.is_object()) continue;
+      const bool fixed = fixedItem(j, context.texts);
+      layer += index > 0 && fixed != lastFixed ? 1 : 0;
+      lastFixed = fixed;
+      if (fixed != (layers == Layers::Fixed) || !onFrame(j, frame)) continue;
+      try {
+        if (j.value("upright", false)) {
+          for (Upright way : {Upright::Forward, Upright::Flipped}) {
+            if (auto it = painter.item(way == Upright::Flipped ? flippedText(j) : j)) {
+              it->upright = way;
+              it->angle = number(j, "rotate", 0);
+              it->layer = layer;
+              items.push_back(std::move(*it));
+            }
+          }
+        } else if (auto it = painter.item(j)) {
+          it->still = j.value("still", false);
+          it->when = word(j, "while", "");
+          it->layer = layer;
+          items.push_back(std::move(*it));
+        }
+      } catch (const std::exception&) {
+        // A look item of the wrong shape is left out.
       }
-    const double lim = context.limit;
-    int gx = static_cast<int>(std::floor(std::clamp(x0, -lim, lim)));
-    int gy = static_cast<int>(std::floor(std::clamp(y0, -lim, lim)));
-    int gx1 = static_cast<int>(std::ceil(std::clamp(x1, -lim, lim)));
-    int gy1 = static_cast<int>(std::ceil(std::clamp(y1, -lim, lim)));
-    if (const PixelRect* v = context.visible) {
-      if (gx < v->x0 || gy < v->y0 || gx1 > v->x1 || gy1 > v->y1) cut = true;
-      gx = std::max(gx, v->x0), gy = std::max(gy, v->y0);
-      gx1 = std::min(gx1, v->x1), gy1 = std::min(gy1, v->y1);
+      if (pastDeadline(deadline)) return false;
     }
-    const int gw = gx1 - gx, gh = gy1 - gy;
-    if (gw <= 0 || gh <= 0) continue;
-    LookPiece piece;
-    piece.x = gx;
-    piece.y = gy;
-    piece.upright = items[g].upright;
-    piece.angle = items[g].angle;
-    piece.still = items[g].still;
-    piece.when = items[g].when;
-    piece.canvas = std::make_unique<Canvas>(gw, gh);
-    for (size_t i = 0; i < items.size(); ++i)
-      if (root(i) == g)
-        for (const Op& op : items[i].ops) paintOp(*piece.canvas, op, gx, gy);
-    pieces.push_back(std::move(piece));
+    return true;
   }
-  return pieces;
+
+  // Items that touch, directly or through others, share a canvas; order within it is kept.
+  void makeGroups() {
+    std::vector<size_t> group(items.size());
+    std::iota(group.begin(), group.end(), 0);
+    auto root = [&](size_t i) {
+      while (group[i] != i) i = group[i] = group[group[i]];
+      return i;
+    };
+    for (size_t i = 0; i < items.size(); ++i)
+      for (size_t k = 0; k < i; ++k)
+        if (items[i].touches(items[k])) group[root(i)] = root(k);
+    for (size_t g = 0; g < items.size(); ++g) {
+      if (root(g) != g) continue;
+      Group out;
+      out.first = &items[g];
+      double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+      int members = 0;
+      for (size_t i = 0; i < items.size(); ++i)
+        if (root(i) == g) {
+          ++members;
+          x0 = std::min(x0, items[i].x0), y0 = std::min(y0, items[i].y0);
+          x1 = std::max(x1, items[i].x1), y1 = std::max(y1, items[i].y1);
+          for (Op& op : items[i].ops) out.ops.push_back(&op);
+        }
+      out.solid = members == 1 && items[g].solid && context.solids;
+      const double lim = context.limit;
+      int gx = static_cast<int>(std::floor(std::clamp(x0, -lim, lim)));
+      int gy = static_cast<int>(std::floor(std::clamp(y0, -lim, lim)));
+      int gx1 = static_cast<int>(std::ceil(std::clamp(x1, -lim, lim)));
+      int gy1 = static_cast<int>(std::ceil(std::clamp(y1, -lim, lim)));
+      if (context.cutToVisible && !out.solid) {
+        const PixelRect& v = context.visible;
+        if (gx < v.x0 || gy < v.y0 || gx1 > v.x1 || gy1 > v.y1) cut = true;
+        gx = std::max(gx, v.x0), gy = std::max(gy, v.y0);
+        gx1 = std::min(gx1, v.x1), gy1 = std::min(gy1, v.y1);
+      }
+      out.r = {gx, gy, gx1, gy1};
+      if (out.r.empty()) continue;
+      for (Op* op : out.ops) op->shift(gx, gy);
+      groups.push_back(std::move(out));
+    }
+  }
+
+  // Each group's canvas, a band of rows at a time.
+  bool paintGroups(Deadline deadline) {
+    for (; current < groups.size(); ++current) {
+      Group& g = groups[current];
+      if (!g.solid) {
+        const int w = g.r.width(), h = g.r.height();
+        if (!g.canvas) g.canvas = std::make_unique<Canvas>(w, h);
+        const int band = std::max(8, (1 << 16) / std::max(1, w));
+        while (g.y < h) {
+          const Rows rows{g.y, std::min(h, g.y + band)};
+          for (; g.op < g.ops.size(); ++g.op) {
+            Op& op = *g.ops[g.op];
+            if (!op.ready()) {
+              op.prepare(w, h);
+              if (pastDeadline(deadline)) return false;
+            }
+            op.paintInto(*g.canvas, rows);
+          }
+          g.op = 0;
+          g.y = rows.y1;
+          if (g.y < h && pastDeadline(deadline)) return false;
+        }
+      }
+      LookPiece piece;
+      piece.x = g.r.x0;
+      piece.y = g.r.y0;
+      piece.w = g.r.width();
+      piece.h = g.r.height();
+      piece.canvas = std::move(g.canvas);
+      piece.solid = g.solid ? g.first->solidColour : 0;
+      piece.upright = g.first->upright;
+      piece.angle = g.first->angle;
+      piece.still = g.first->still;
+      piece.when = g.first->when;
+      piece.layer = g.first->layer;
+      pieces.push_back(std::move(piece));
+      if (current + 1 < groups.size() && pastDeadline(deadline)) {
+        ++current;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool step(Deadline deadline) {
+    if (phase == Phase::Items) {
+      if (!makeItems(deadline)) return false;
+      makeGroups();
+      phase = Phase::Paint;
+      if (pastDeadline(deadline)) return false;
+    }
+    if (phase == Phase::Paint) {
+      if (!paintGroups(deadline)) return false;
+      phase = Phase::Done;
+      items.clear();
+      groups.clear();
+    }
+    return true;
+  }
+
+  enum class Phase { Items, Paint, Done };
+  const json& look;
+  int frame;
+  std::string field;
+  LookContext context;
+  Layers layers;
+  Painter painter;
+  Phase phase = Phase::Items;
+  size_t next = 0;
+  int layer = 0;
+  bool lastFixed = false;
+  std::vector<Item> items;
+  std::vector<Group> groups;
+  size_t current = 0;
+  std::vector<LookPiece> pieces;
+  bool cut = false;
+};
+
+LookPainter::LookPainter(const json& look, int frame, std::string field,
+                         const LookContext& context, Layers layers)
+    : s_(std::make_unique<State>(look, frame, std::move(field), context, layers)) {}
+
+LookPainter::~LookPainter() = default;
+
+bool LookPainter::step(Deadline deadline) {
+  return s_->step(deadline);
+}
+
+bool LookPainter::done() const {
+  return s_->phase == State::Phase::Done;
+}
+
+std::vector<LookPiece> LookPainter::take() {
+  return std::move(s_->pieces);
+}
+
+bool LookPainter::cut() const {
+  return s_->cut;
+}
+
+std::vector<LookPiece> paintWhole(const json& look, int frame, const std::string& field,
+                                  const LookContext& context, Layers layers) {
+  LookPainter painter(look, frame, field, context, layers);
+  painter.step(Deadline::max());
+  return painter.take();
 }
 
 }  // namespace roleta

@@ -1,9 +1,19 @@
 // Paints a view's look for one frame into pieces: the look's items are worked out in the view's
 // own coordinates scaled to output pixels, items that overlap are painted together on one canvas,
 // and items apart from each other get canvases of their own, so a ring of lights never costs a
-// canvas the size of the ring. The renderer keeps the pieces until the look changes.
+// canvas the size of the ring. A plain rectangle of one colour on its own is a solid piece, with
+// no pixels at all (the veils that dim the game).
+//
+// A look's items fall into layers: runs of items that are the same on every frame (a card's
+// frame and its header) and runs of items that are not (the card's text). A painter paints one
+// kind or the other, so the renderer paints the layers that are the same once for every frame.
+//
+// Painting goes in small steps, an item or a band of rows at a time, and stops soon after a
+// deadline; the next call goes on where it stopped. A look painted in many steps comes out
+// exactly as one painted in one go.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -16,6 +26,8 @@ namespace roleta {
 class GameTexts;
 class TextFonts;
 
+using Deadline = std::chrono::steady_clock::time_point;
+
 struct LookContext {
   const GameTexts& texts;
   TextFonts& fonts;
@@ -23,7 +35,10 @@ struct LookContext {
   double limit;  // pieces are cut to this many output pixels either side of the view's origin
   // When set, pieces are cut to this area of the view's output pixels: the part of the stage
   // it can be seen in where it stands now.
-  const PixelRect* visible = nullptr;
+  bool cutToVisible = false;
+  PixelRect visible;
+  // Whether a lone plain rectangle may be a solid piece: only where its view stands upright.
+  bool solids = true;
 };
 
 // Which way round a piece is drawn: always, or, for an upright item, only while its text reads
@@ -33,16 +48,51 @@ enum class Upright { Always, Forward, Flipped };
 
 struct LookPiece {
   int x = 0, y = 0;  // top-left, in output pixels from the view's origin
-  std::unique_ptr<Canvas> canvas;
+  int w = 0, h = 0;
+  std::unique_ptr<Canvas> canvas;  // none for a solid piece
+  std::uint32_t solid = 0;         // a solid piece's premultiplied colour
   Upright upright = Upright::Always;
   double angle = 0;    // an upright item's own turn, degrees
   bool still = false;  // drawn where the view is but never turned with it
   std::string when;    // when set, drawn only while the view at this path is seen
+  int layer = 0;       // the look's layers are drawn in order
 };
 
-// The pieces of a look for a frame; field is the view's own text, for "field" items. cut tells
-// whether the visible area cut any piece short.
-std::vector<LookPiece> paintLook(const nlohmann::json& look, int frame, const std::string& field,
-                                 const LookContext& context, bool& cut);
+// The items a painter takes: the layers the same on every frame, or the others.
+enum class Layers { Fixed, PerFrame };
+
+// What kinds of layers a look has, and whether it shows its view's own text.
+struct LookLayers {
+  bool fixed = false;
+  bool perFrame = false;
+  bool field = false;
+};
+LookLayers layersOf(const nlohmann::json& look, const GameTexts& texts);
+
+class LookPainter {
+ public:
+  // field is the view's own text, for "field" items.
+  LookPainter(const nlohmann::json& look, int frame, std::string field, const LookContext& context,
+              Layers layers);
+  ~LookPainter();
+  LookPainter(const LookPainter&) = delete;
+  LookPainter& operator=(const LookPainter&) = delete;
+
+  // Paints on until done or past the deadline; true once done.
+  bool step(Deadline deadline);
+  bool done() const;
+  // The pieces, once done.
+  std::vector<LookPiece> take();
+  // Whether the visible area cut any piece short.
+  bool cut() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
+
+// A look painted in one go, for tests and tools.
+std::vector<LookPiece> paintWhole(const nlohmann::json& look, int frame, const std::string& field,
+                                  const LookContext& context, Layers layers);
 
 }  // namespace roleta

@@ -46,4 +46,14 @@ inline std::uint32_t premultiplied(std::uint32_t p) {
   return d + src;
 }
 
+// A premultiplied pixel at alpha/256 of its opacity with its colour at rgb/256 (rgb already
+// includes the opacity, so a darkened pixel stays premultiplied).
+[[gnu::always_inline]] inline std::uint32_t tinted(std::uint32_t p, std::uint32_t alpha,
+                                                   std::uint32_t rgb) {
+  const std::uint32_t rb = ((p & 0xFF00FF) * rgb >> 8) & 0xFF00FF;
+  const std::uint32_t g = (((p >> 8) & 0xFF) * rgb >> 8) << 8;
+  const std::uint32_t a = ((p >> 24) * alpha >> 8) << 24;
+  return a | rb | g;
+}
+
 }  // namespace roleta

@@ -164,7 +164,7 @@ class Coverage {
 
 // Three box passes each way come close to a Gaussian of about blur / 2 pixels. Columns are
 // summed a whole row at a time, so the pass down the picture walks memory in order.
-void soften(std::vector<float>& v, int w, int h, double blur) {
+void softenArea(std::vector<float>& v, int w, int h, double blur) {
   if (blur <= 0 || w <= 0 || h <= 0) return;
   const double sigma = blur / 2;
   const int r =
@@ -210,7 +210,7 @@ void soften(std::vector<float>& v, int w, int h, double blur) {
 void softenLarge(std::vector<float>& v, int w, int h, double blur) {
   const int f = blur >= 12 ? static_cast<int>(blur / 6) : 1;
   if (f <= 1) {
-    soften(v, w, h, blur);
+    softenArea(v, w, h, blur);
     return;
   }
   const int sw = (w + f - 1) / f, sh = (h + f - 1) / f;
@@ -220,7 +220,7 @@ void softenLarge(std::vector<float>& v, int w, int h, double blur) {
       small[static_cast<size_t>(y / f) * sw + x / f] += v[static_cast<size_t>(y) * w + x];
   const float norm = 1.f / static_cast<float>(f * f);
   for (float& c : small) c *= norm;
-  soften(small, sw, sh, blur / f);
+  softenArea(small, sw, sh, blur / f);
   auto at = [&](int x, int y) {
     return small[static_cast<size_t>(std::clamp(y, 0, sh - 1)) * sw + std::clamp(x, 0, sw - 1)];
   };
@@ -351,99 +351,118 @@ class RowPainter {
 
 }  // namespace
 
-void Canvas::composeCoverage(const std::vector<float>& cov, const PixelRect& r,
-                             const Paint& paint) {
-  const RowPainter painter(paint);
-  const int rw = r.x1 - r.x0;
-  for (int y = r.y0; y < r.y1; ++y)
-    painter.row(px_.data() + static_cast<size_t>(y) * w_, &cov[static_cast<size_t>(y - r.y0) * rw],
-                y, r.x0, r.x1);
-}
+namespace {
 
-void Canvas::fill(const std::vector<Path>& paths, const Paint& paint, double blur) {
+// The window of a canvas that outlines can reach, grown by margin pixels.
+PixelRect reach(const std::vector<Path>& paths, double margin, int w, int h) {
   double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
   for (const Path& p : paths)
     for (const Pt& q : p) {
       x0 = std::min(x0, q.x), y0 = std::min(y0, q.y);
       x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
     }
-  if (x0 > x1) return;
-  const double margin = blur > 0 ? std::ceil(blur * 1.5) + 1 : 1;
-  const PixelRect r{std::max(0, static_cast<int>(std::floor(x0 - margin))),
-                    std::max(0, static_cast<int>(std::floor(y0 - margin))),
-                    std::min(w_, static_cast<int>(std::ceil(x1 + margin))),
-                    std::min(h_, static_cast<int>(std::ceil(y1 + margin)))};
-  if (r.empty()) return;
-  const int rw = r.x1 - r.x0, rh = r.y1 - r.y0;
-  static thread_local std::vector<float> scratch;
-  Coverage cov(rw, rh, scratch);
+  if (x0 > x1) return {};
+  return {std::max(0, static_cast<int>(std::floor(x0 - margin))),
+          std::max(0, static_cast<int>(std::floor(y0 - margin))),
+          std::min(w, static_cast<int>(std::ceil(x1 + margin))),
+          std::min(h, static_cast<int>(std::ceil(y1 + margin)))};
+}
+
+void addEdges(Coverage& cov, const std::vector<Path>& paths, double ox, double oy) {
   for (const Path& p : paths)
     for (size_t i = 0; i < p.size(); ++i) {
       const Pt& a = p[i];
       const Pt& b = p[(i + 1) % p.size()];
-      cov.edge(a.x - r.x0, a.y - r.y0, b.x - r.x0, b.y - r.y0);
+      cov.edge(a.x - ox, a.y - oy, b.x - ox, b.y - oy);
     }
-  if (blur > 0) {
-    std::vector<float> c = cov.resolve();
-    softenLarge(c, rw, rh, blur);
-    composeCoverage(c, r, paint);
-    return;
-  }
-  // Without a blur each row is resolved and painted at once, only where edges reached.
+}
+
+}  // namespace
+
+void Canvas::fill(const std::vector<Path>& paths, const Paint& paint, Rows rows) {
+  // Each row's coverage comes from the edges crossing that row alone, so a band needs only its
+  // own rows.
+  const PixelRect r = reach(paths, 1, w_, h_) & rowsOf(rows);
+  if (r.empty()) return;
+  const int rw = r.width(), rh = r.height();
+  static thread_local std::vector<float> scratch;
+  Coverage cov(rw, rh, scratch);
+  addEdges(cov, paths, r.x0, r.y0);
   const RowPainter painter(paint);
   std::vector<float> line(static_cast<size_t>(rw));
   for (int y = 0; y < rh; ++y) {
     const int first = cov.first(y), last = cov.last(y);
     if (first > last) continue;
     cov.resolveRow(y, line.data());
-    painter.row(px_.data() + static_cast<size_t>(y + r.y0) * w_, line.data() + first, y + r.y0,
-                r.x0 + first, r.x0 + last + 1);
+    painter.row(row(y + r.y0), line.data() + first, y + r.y0, r.x0 + first, r.x0 + last + 1);
   }
 }
 
-void Canvas::draw(SDL_Surface* surface, const Affine& m) {
+Softened soften(const std::vector<Path>& paths, double blur, int w, int h) {
+  Softened soft;
+  soft.r = reach(paths, std::ceil(blur * 1.5) + 1, w, h);
+  if (soft.r.empty()) return soft;
+  static thread_local std::vector<float> scratch;
+  Coverage cov(soft.r.width(), soft.r.height(), scratch);
+  addEdges(cov, paths, soft.r.x0, soft.r.y0);
+  soft.cov = cov.resolve();
+  softenLarge(soft.cov, soft.r.width(), soft.r.height(), blur);
+  return soft;
+}
+
+void Canvas::fill(const Softened& soft, const Paint& paint, Rows rows) {
+  const PixelRect r = soft.r & rowsOf(rows);
+  if (r.empty()) return;
+  const RowPainter painter(paint);
+  const int rw = soft.r.width();
+  for (int y = r.y0; y < r.y1; ++y)
+    painter.row(row(y), &soft.cov[static_cast<size_t>(y - soft.r.y0) * rw], y, soft.r.x0,
+                soft.r.x1);
+}
+
+void Canvas::over(const Canvas& src, const Affine& m, Rows rows) {
+  const PixelRect band = rowsOf(rows);
+  if (!integerShift(m)) {
+    resampleOver(src, m, px_.data(), w_, band);
+    return;
+  }
+  const int ox = static_cast<int>(std::lround(m.tx)), oy = static_cast<int>(std::lround(m.ty));
+  const PixelRect r = PixelRect{ox, oy, ox + src.w_, oy + src.h_} & band;
+  for (int y = r.y0; y < r.y1; ++y) {
+    std::uint32_t* out = row(y);
+    const std::uint32_t* in = src.row(y - oy) - ox;
+    for (int x = r.x0; x < r.x1; ++x)
+      if (in[x] >> 24) out[x] = roleta::over(in[x], out[x]);
+  }
+}
+
+std::unique_ptr<Canvas> canvasOf(SDL_Surface* surface) {
   SDL_Surface* s = argb(surface);
-  if (!s) return;
+  if (!s) return nullptr;
+  auto c = std::make_unique<Canvas>(s->w, s->h);
   SDL_LockSurface(s);
-  if (integerShift(m)) {
-    const int ox = static_cast<int>(std::lround(m.tx)), oy = static_cast<int>(std::lround(m.ty));
-    const int x0 = std::max(0, ox), y0 = std::max(0, oy);
-    const int x1 = std::min(w_, ox + s->w), y1 = std::min(h_, oy + s->h);
-    for (int y = y0; y < y1; ++y) {
-      std::uint32_t* out = px_.data() + static_cast<size_t>(y) * w_;
-      for (int x = x0; x < x1; ++x) {
-        const std::uint32_t p = pixelOf(s, x - ox, y - oy);
-        if (p >> 24) out[x] = over(premultiplied(p), out[x]);
-      }
-    }
-  } else {
-    // Premultiplied first, then turned and scaled by the same fixed-point resampler as views.
-    Canvas source(s->w, s->h);
-    for (int y = 0; y < s->h; ++y)
-      for (int x = 0; x < s->w; ++x)
-        source.px_[static_cast<size_t>(y) * s->w + x] = premultiplied(pixelOf(s, x, y));
-    resampleOver(source, m, px_.data(), w_, h_, 0, 0);
+  for (int y = 0; y < s->h; ++y) {
+    std::uint32_t* out = c->row(y);
+    for (int x = 0; x < s->w; ++x) out[x] = premultiplied(pixelOf(s, x, y));
   }
   SDL_UnlockSurface(s);
   if (s != surface) SDL_FreeSurface(s);
+  return c;
 }
 
-void Canvas::drawMask(SDL_Surface* surface, const Affine& m, SDL_Color colour, double spread,
-                      double blur) {
-  SDL_Surface* s = argb(surface);
-  if (!s) return;
-  // Grown and softened in the surface's own upright frame, then laid over like a picture, so
-  // the rim is as wide all round however the text is turned.
-  const int margin = static_cast<int>(std::ceil(spread + (blur > 0 ? blur * 1.5 : 0))) + 1;
-  const int mw = s->w + 2 * margin, mh = s->h + 2 * margin;
+std::unique_ptr<Canvas> maskOf(const Canvas& src, SDL_Color colour, double spread, double blur,
+                               int& margin) {
+  // Grown and softened in the text's own upright frame, then laid over like a picture, so the
+  // rim is as wide all round however the text is turned.
+  margin = static_cast<int>(std::ceil(spread + (blur > 0 ? blur * 1.5 : 0))) + 1;
+  const int mw = src.width() + 2 * margin, mh = src.height() + 2 * margin;
   std::vector<float> cov(static_cast<size_t>(mw) * mh, 0.f);
-  SDL_LockSurface(s);
-  for (int y = 0; y < s->h; ++y)
-    for (int x = 0; x < s->w; ++x)
+  for (int y = 0; y < src.height(); ++y) {
+    const std::uint32_t* in = src.row(y);
+    for (int x = 0; x < src.width(); ++x)
       cov[static_cast<size_t>(y + margin) * mw + x + margin] =
-          static_cast<float>(pixelOf(s, x, y) >> 24) / 255.f;
-  SDL_UnlockSurface(s);
-  if (s != surface) SDL_FreeSurface(s);
+          static_cast<float>(in[x] >> 24) / 255.f;
+  }
   if (spread > 0) {
     // Grown by a pen, a row pass then a column pass: each pixel takes the strongest neighbour
     // within the spread, eased off over the last pixel so the outline's edge stays smooth.
@@ -468,29 +487,19 @@ void Canvas::drawMask(SDL_Surface* surface, const Affine& m, SDL_Color colour, d
     pass(mh, mw, [mw](int y, int x) { return static_cast<size_t>(y) * mw + x; });
     pass(mw, mh, [mw](int x, int y) { return static_cast<size_t>(y) * mw + x; });
   }
-  soften(cov, mw, mh, blur);
-  const Affine place = m * Affine::translate(-margin, -margin);
+  softenArea(cov, mw, mh, blur);
   const std::uint32_t rgb = std::uint32_t{colour.r} << 16 | std::uint32_t{colour.g} << 8 | colour.b;
-  auto pixel = [&](float k) {
-    const float a = std::min(1.f, k) * colour.a;
-    return premultiplied(static_cast<std::uint32_t>(a + 0.5f) << 24 | rgb);
-  };
-  if (integerShift(place)) {
-    const int ox = static_cast<int>(std::lround(place.tx));
-    const int oy = static_cast<int>(std::lround(place.ty));
-    for (int y = std::max(0, oy); y < std::min(h_, oy + mh); ++y) {
-      std::uint32_t* out = px_.data() + static_cast<size_t>(y) * w_;
-      for (int x = std::max(0, ox); x < std::min(w_, ox + mw); ++x) {
-        const float k = cov[static_cast<size_t>(y - oy) * mw + (x - ox)];
-        if (k > 1.f / 512) out[x] = over(pixel(k), out[x]);
-      }
+  auto mask = std::make_unique<Canvas>(mw, mh);
+  for (int y = 0; y < mh; ++y) {
+    std::uint32_t* out = mask->row(y);
+    for (int x = 0; x < mw; ++x) {
+      const float k = cov[static_cast<size_t>(y) * mw + x];
+      if (k <= 1.f / 512) continue;
+      const float a = std::min(1.f, k) * colour.a;
+      out[x] = premultiplied(static_cast<std::uint32_t>(a + 0.5f) << 24 | rgb);
     }
-    return;
   }
-  Canvas mask(mw, mh);
-  for (size_t i = 0; i < cov.size(); ++i)
-    if (cov[i] > 1.f / 512) mask.px_[i] = pixel(cov[i]);
-  resampleOver(mask, place, px_.data(), w_, h_, 0, 0);
+  return mask;
 }
 
 bool Canvas::opaque() const {

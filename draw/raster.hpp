@@ -1,13 +1,17 @@
 // A small CPU painter for the renderer's cached pieces: outlines filled by exact area coverage
 // (non-zero winding, so rings and stars work), solid and gradient paints, soft edges, and
-// pictures laid over with a turn. Pixels are premultiplied ARGB while painting; a finished canvas
-// becomes a straight-alpha surface, the form SDL's blending expects.
+// pictures laid over with a turn. Pixels are premultiplied ARGB; a canvas becomes a straight-alpha
+// surface for a GPU, the form SDL's blending expects. Every operation can be done a band of rows
+// at a time, so a big look is painted over several frames without any one of them running long.
 #pragma once
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -59,6 +63,39 @@ struct Paint {
 struct PixelRect {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // [x0, x1) x [y0, y1)
   bool empty() const { return x1 <= x0 || y1 <= y0; }
+  int width() const { return x1 - x0; }
+  int height() const { return y1 - y0; }
+  long long area() const { return empty() ? 0 : static_cast<long long>(width()) * height(); }
+  PixelRect operator&(const PixelRect& o) const {
+    return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+  }
+  PixelRect operator|(const PixelRect& o) const {
+    if (empty()) return o;
+    if (o.empty()) return *this;
+    return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+  }
+  bool operator==(const PixelRect& o) const = default;
+};
+
+// The rows [y0, y1) of a canvas that one step of painting covers; all of them by default. A
+// canvas painted band by band comes out exactly as one painted in one go.
+struct Rows {
+  int y0 = 0;
+  int y1 = 1 << 30;
+};
+
+// How a piece is laid: its opacity and how far its colours are darkened, 256 for as painted.
+struct Tint {
+  int alpha = 256;
+  int shade = 256;
+  bool none() const { return alpha >= 256 && shade >= 256; }
+  bool operator==(const Tint& o) const = default;
+};
+
+// A blurred fill's coverage, worked out once and then laid a band at a time.
+struct Softened {
+  PixelRect r;
+  std::vector<float> cov;  // r.width() x r.height(), 0 to 1
 };
 
 class Canvas {
@@ -67,33 +104,41 @@ class Canvas {
   int width() const { return w_; }
   int height() const { return h_; }
   const std::uint32_t* row(int y) const { return px_.data() + static_cast<size_t>(y) * w_; }
+  std::uint32_t* row(int y) { return px_.data() + static_cast<size_t>(y) * w_; }
+  size_t bytes() const { return px_.size() * 4; }
 
-  // Fills inside the outlines, smoothed by exact pixel coverage; blur > 0 softens the edge over
-  // about that many pixels (shadows and glows).
-  void fill(const std::vector<Path>& paths, const Paint& paint, double blur = 0);
-  // Lays a straight-alpha surface over the canvas; m takes surface pixels to canvas pixels.
-  // A whole-pixel shift copies pixels as they are; anything else samples bilinearly.
-  void draw(SDL_Surface* surface, const Affine& m);
-  // Paints colour through the surface's alpha grown by spread pixels and softened by blur:
-  // outlines and shadows of texts.
-  void drawMask(SDL_Surface* surface, const Affine& m, SDL_Color colour, double spread,
-                double blur);
+  // Fills inside the outlines, smoothed by exact pixel coverage.
+  void fill(const std::vector<Path>& paths, const Paint& paint, Rows rows = {});
+  // Lays a blurred fill's coverage in its paint.
+  void fill(const Softened& soft, const Paint& paint, Rows rows = {});
+  // Lays a premultiplied canvas over this one; m takes src pixels to these. A whole-pixel shift
+  // copies pixels as they are; anything else samples bilinearly.
+  void over(const Canvas& src, const Affine& m, Rows rows = {});
   bool opaque() const;
   // A new straight-alpha ARGB8888 surface; the caller frees it.
   SDL_Surface* toSurface() const;
 
  private:
-  void composeCoverage(const std::vector<float>& cov, const PixelRect& r, const Paint& paint);
+  PixelRect rowsOf(Rows rows) const { return {0, std::max(0, rows.y0), w_, std::min(h_, rows.y1)}; }
   int w_, h_;
   std::vector<std::uint32_t> px_;
 };
 
-// The canvas as seen through m (canvas pixels to output pixels), resampled bilinearly and laid
-// over out, a premultiplied w x h area whose top-left pixel is output pixel (ox, oy).
-void resampleOver(const Canvas& src, const Affine& m, std::uint32_t* out, int w, int h, int ox,
-                  int oy);
-// Premultiplied pixels made straight, into rows pitch bytes apart.
-void toStraight(const std::uint32_t* in, int w, int h, std::uint32_t* out, int pitch);
+// The coverage of outlines filled on a w x h canvas, softened over about blur pixels (shadows
+// and glows).
+Softened soften(const std::vector<Path>& paths, double blur, int w, int h);
+// A premultiplied copy of a straight-alpha surface (a laid-out text).
+std::unique_ptr<Canvas> canvasOf(SDL_Surface* surface);
+// Colour painted through src's alpha grown by spread pixels and softened by blur: outlines and
+// shadows of texts. The mask is margin pixels larger than src on every side.
+std::unique_ptr<Canvas> maskOf(const Canvas& src, SDL_Color colour, double spread, double blur,
+                               int& margin);
+
+// src seen through m (src pixels to output pixels), resampled bilinearly and laid over the
+// premultiplied pixels of out, whose output pixel (x, y) is out[y * stride + x], only within
+// clip, tinted as asked.
+void resampleOver(const Canvas& src, const Affine& m, std::uint32_t* out, std::ptrdiff_t stride,
+                  const PixelRect& clip, Tint tint = {});
 
 // The output pixels m makes of a w x h canvas, grown to whole pixels.
 PixelRect boundsOf(const Affine& m, double w, double h);

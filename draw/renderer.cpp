@@ -5,92 +5,78 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <nlohmann/json.hpp>
-#include <string>
+#include <optional>
 #include <unordered_map>
-#include <utility>
-#include <vector>
 
+#include "app/ads.hpp"
 #include "app/scene.hpp"
 #include "app/stage.hpp"
 #include "app/texts.hpp"
-#include "draw/look.hpp"
-#include "draw/raster.hpp"
+#include "draw/compose.hpp"
+#include "draw/house_ads.hpp"
+#include "draw/look_cache.hpp"
+#include "draw/motion.hpp"
+#include "draw/pixels.hpp"
 #include "draw/text_layout.hpp"
 
 namespace roleta {
 
 namespace {
 
-constexpr SDL_Color kBars{0x1a, 0x0b, 0x2e, 255};
-// Looks are kept while they fit in this many screens' worth of pixels, the longest unused let
-// go first, so a face that is costly to paint survives a while off screen.
-constexpr size_t kLookScreens = 6;
+constexpr std::uint32_t kBars = 0x1a0b2e;
+// Painted pieces are kept while they fit in this many screens' worth of pixels.
+constexpr double kBudgetScreens = 5;
+// The caret of the field being edited blinks twice a second.
+constexpr std::int64_t kCaretUs = 500'000;
+// Looks of a view that enters frames often (a deck while the wheel passes it) are painted
+// ahead only once it has kept one frame this long.
+constexpr std::int64_t kSettledFrameUs = 500'000;
+// The walk for looks to paint ahead runs at most this often while the stage keeps changing.
+constexpr std::int64_t kAheadWalkUs = 100'000;
+// A frame with more changed areas than this is drawn again in one.
+constexpr size_t kMostAreas = 8;
 
-struct TextureFree {
-  void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
-};
-using Texture = std::unique_ptr<SDL_Texture, TextureFree>;
+// Whether a piece is drawn for a view turned by d: an upright text reading leftwards would be
+// upside down, so its turned-over twin is drawn instead.
+bool facing(const Piece& p, const Affine& d) {
+  if (p.upright == Upright::Always) return true;
+  const double turn = std::atan2(d.b, d.a) * 180 / kPi;
+  const bool over = std::cos((turn + p.angle) * kPi / 180) < -0.02;
+  return over == (p.upright == Upright::Flipped);
+}
 
-// A painted piece of a look, as a texture; in software drawing it also keeps its canvas when
-// its view is drawn turned.
-struct Piece {
-  int x = 0, y = 0, w = 0, h = 0;
-  Upright upright = Upright::Always;
-  double angle = 0;
-  bool still = false;
-  const FrameView* when = nullptr;  // drawn only while this view is seen
-  Texture tex;
-  std::unique_ptr<Canvas> canvas;
-};
+// Whether anything inside a view has a look of its own: a face smeared alone would leave it
+// behind.
+bool holdsLooks(const FrameView& view) {
+  return std::any_of(view.children().begin(), view.children().end(), [](const auto& c) {
+    return (c->spec().look.is_array() && !c->spec().look.empty()) || holdsLooks(*c);
+  });
+}
 
-// In software drawing a turned view is resampled on the CPU, every piece of it into one texture
-// of the screen area it covers, since SDL's software renderer turns textures slowly and
-// coarsely. A few such copies are kept: a wheel halts in only a dozen places.
-struct Turned {
-  Texture tex;
-  int texW = 0, texH = 0;  // the texture's size, which may exceed the area in use
-  PixelRect at;            // the screen area it covers
-  Affine m;
-  std::uint64_t used = 0;
-  size_t bytes() const { return static_cast<size_t>(texW) * texH * 4; }
-};
+SDL_Rect sdlRect(const PixelRect& r) {
+  return {r.x0, r.y0, r.width(), r.height()};
+}
 
-struct Look {
-  double scale = 0;
-  unsigned version = 0;  // of the view's text, for a field
-  bool caret = false;    // painted with the caret of the field being edited
-  bool keepCanvas = false;
-  // Painted cut to the part of the stage the view covered from where it stood then; a view
-  // that has moved since is painted again.
-  bool cut = false;
-  Affine paintedAt;
-  std::vector<Piece> pieces;
-  std::vector<Turned> turned;
-  std::uint64_t used = 0;
-  size_t bytes() const {
-    size_t n = 0;
-    for (const Piece& p : pieces) n += static_cast<size_t>(p.w) * p.h * 4 * (p.canvas ? 2 : 1);
-    return n;
+// Areas that change together are drawn as one when that costs little more.
+void merge(std::vector<PixelRect>& areas) {
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < areas.size() && !merged; ++i)
+      for (size_t k = i + 1; k < areas.size() && !merged; ++k) {
+        const PixelRect both = areas[i] | areas[k];
+        if (both.area() <= (areas[i].area() + areas[k].area()) * 5 / 4 + 4096) {
+          areas[i] = both;
+          areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(k));
+          merged = true;
+        }
+      }
   }
-};
-
-struct LookKey {
-  const FrameView* view;
-  int frame;
-  bool operator==(const LookKey& o) const { return view == o.view && frame == o.frame; }
-};
-
-struct LookKeyHash {
-  size_t operator()(const LookKey& k) const {
-    return std::hash<const void*>()(k.view) ^ (static_cast<size_t>(k.frame) * 0x9E3779B97F4A7C15u);
+  if (areas.size() > kMostAreas) {
+    PixelRect all;
+    for (const PixelRect& r : areas) all = all | r;
+    areas = {all};
   }
-};
-
-bool same(const Affine& p, const Affine& q) {
-  return std::abs(p.a - q.a) < 1e-9 && std::abs(p.b - q.b) < 1e-9 && std::abs(p.c - q.c) < 1e-9 &&
-         std::abs(p.d - q.d) < 1e-9 && std::abs(p.tx - q.tx) < 1e-6 && std::abs(p.ty - q.ty) < 1e-6;
 }
 
 }  // namespace
@@ -103,277 +89,378 @@ struct Renderer::Impl {
     }
   };
 
-  SDL_Renderer* sdl;
+  Impl(SDL_Renderer* r, const GameTexts& t, const FontFiles& f)
+      : sdl(r), texts(t), fonts(f), cache(texts, fonts) {
+    if (sdl != nullptr)
+      cache.onPainted([this](Piece& p) { upload(p); });
+  }
+
+  SDL_Renderer* sdl;  // null: drawing on the CPU
   const GameTexts& texts;
   TtfInit ttf;
   TextFonts fonts;
-  bool software = false;
-  double stageW = 720, stageH = 1280;
-  double scale = 1;  // stage units to output pixels
-  SDL_Rect clip{0, 0, 0, 0};
+  LookCache cache;
+  Motion motion;
+  const AdService* ads = nullptr;
+  std::optional<OverlayLooks> overlays;
+  std::int64_t saveFailedUntilUs = -1;
+
+  int outW = 0, outH = 0;
+  Letterbox box;
+  double scale = 0;
+  PixelRect clip;
+  bool whole = true;
   std::uint64_t frame = 0;
-  const FrameView* editing = nullptr;  // the field being edited, if any
-  Stage* stage = nullptr;              // the stage being drawn
-  std::unordered_map<LookKey, Look, LookKeyHash> looks;
-  size_t turnedBytes = 0;  // held by every look's turned copies
-  std::vector<std::uint32_t> scratch;
+  std::uint64_t drawnChanges = ~std::uint64_t{0};
+  std::uint64_t drawnPainted = 0;
+  bool drawnCaret = false, drawnBanner = false, drawnCover = false, drawnNotice = false;
+  std::vector<Drawn> items, previous;
+  std::vector<char> changed;
+  Backdrop backdrop;
+  std::vector<SDL_Rect> rects;
+  LookCache::Found found;
+  std::uint64_t aheadChanges = ~std::uint64_t{0};
+  std::int64_t aheadAtUs = -(1 << 30);
+  double aheadScale = 0;
 
-  Impl(SDL_Renderer* r, const GameTexts& t, const FontFiles& f) : sdl(r), texts(t), fonts(f) {
-    SDL_RendererInfo info;
-    software = SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  // ---- what a frame shows
+
+  bool caretOn(const Stage& stage) const {
+    return stage.editing() != nullptr && (stage.nowUs() / kCaretUs) % 2 == 0;
+  }
+  bool bannerOn() const { return ads != nullptr && ads->bannerShown(); }
+  bool coverOn() const { return ads != nullptr && ads->coversGame(); }
+  bool noticeOn(const Stage& stage) const { return stage.nowUs() < saveFailedUntilUs; }
+
+  std::string fieldOf(const FrameView& view, const Stage& stage) const {
+    if (!view.isTextField()) return {};
+    return &view == stage.editing() && caretOn(stage) ? view.text() + "|" : view.text();
   }
 
-  Texture upload(const Canvas& c) {
-    SDL_Surface* s = c.toSurface();
-    if (!s) return nullptr;
-    Texture tex(SDL_CreateTextureFromSurface(sdl, s));
-    SDL_FreeSurface(s);
-    if (tex) {
-      // An opaque piece is copied, not blended, which software drawing does far faster.
-      SDL_SetTextureBlendMode(tex.get(), c.opaque() ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-      SDL_SetTextureScaleMode(tex.get(), SDL_ScaleModeLinear);
+  LookCache::Place placeOf(const Affine& d) const {
+    LookCache::Place place;
+    place.atX = d.tx;
+    place.atY = d.ty;
+    place.upright = d.upright();
+    if (place.upright)
+      place.visible = boundsOf(d.inverse() * Affine::translate(clip.x0, clip.y0), clip.width(),
+                               clip.height());
+    return place;
+  }
+
+  void add(const Piece& p, const Affine& d, Tint tint) {
+    Affine m = d * Affine::translate(p.x, p.y);
+    // Unscaled and unturned, a piece lands on whole pixels and is copied as it is.
+    if (std::abs(m.a - 1) < 1e-9 && std::abs(m.d - 1) < 1e-9 && std::abs(m.b) < 1e-9 &&
+        std::abs(m.c) < 1e-9)
+      m = Affine::translate(std::round(m.tx), std::round(m.ty));
+    PixelRect bounds = boundsOf(m, p.w, p.h) & clip;
+    if (m.b != 0 || m.c != 0) {
+      // Turned, a piece stays within the circle its pixels reach round its view's origin.
+      double ox, oy;
+      d.apply(0, 0, ox, oy);
+      const double r = p.reach * d.scale() + 1;
+      bounds = bounds & PixelRect{static_cast<int>(std::floor(ox - r)), static_cast<int>(std::floor(oy - r)),
+                                  static_cast<int>(std::ceil(ox + r)), static_cast<int>(std::ceil(oy + r))};
     }
-    return tex;
+    if (bounds.empty()) return;
+    items.push_back({&p, p.serial, m, tint, bounds});
   }
 
-  Look& lookOf(const FrameView& view, const Affine& d) {
-    Look& look = looks[{&view, view.frame()}];
-    look.used = frame;
-    // The field being edited shows a caret that blinks twice a second.
-    const bool caret = &view == editing && (SDL_GetTicks64() / 500) % 2 == 0;
-    // A field's text is compared by its version, so setting the same text again every tick
-    // costs nothing.
-    if (look.scale != scale || (view.isTextField() && look.version != view.textVersion()) ||
-        look.caret != caret || (look.cut && !same(look.paintedAt, d))) {
-      look.caret = caret;
-      paint(view, look, d);
-    }
-    return look;
-  }
-
-  void paint(const FrameView& view, Look& look, const Affine& d) {
-    look.scale = scale;
-    look.version = view.textVersion();
-    look.paintedAt = d;
-    release(look);
-    // An upright view is painted only as far as the stage shows it; a turned one whole.
-    PixelRect visible;
-    if (d.upright())
-      visible = boundsOf(d.inverse() * Affine::translate(clip.x, clip.y), clip.w, clip.h);
-    const LookContext context{texts, fonts, scale, 2 * (stageW + stageH) * scale,
-                              d.upright() ? &visible : nullptr};
-    const std::string field = !view.isTextField() ? std::string()
-                              : look.caret        ? view.text() + "|"
-                                                  : view.text();
-    for (LookPiece& p : paintLook(view.spec().look, view.frame(), field, context, look.cut)) {
-      Piece piece;
-      piece.x = p.x;
-      piece.y = p.y;
-      piece.w = p.canvas->width();
-      piece.h = p.canvas->height();
-      piece.upright = p.upright;
-      piece.angle = p.angle;
-      piece.still = p.still;
-      if (!p.when.empty()) piece.when = stage->find(p.when);
-      piece.tex = upload(*p.canvas);
-      if (look.keepCanvas) piece.canvas = std::move(p.canvas);
-      if (piece.tex) look.pieces.push_back(std::move(piece));
-    }
-  }
-
-  // Whether a piece is drawn for a view turned by d: an upright text reading leftwards would be
-  // upside down, so its turned-over twin is drawn instead.
-  static bool drawn(const Piece& p, const Affine& d) {
-    if (p.when != nullptr && !p.when->visibleInTree()) return false;
-    if (p.upright == Upright::Always) return true;
-    const double turn = std::atan2(d.b, d.a) * 180 / kPi;
-    const bool over = std::cos((turn + p.angle) * kPi / 180) < -0.02;
-    return over == (p.upright == Upright::Flipped);
-  }
-
-  // d takes the view's output-pixel coordinates to the screen.
-  void drawPiece(Piece& p, const Affine& d) {
-    if (d.upright()) {
-      if (std::abs(d.a - 1) < 1e-6 && std::abs(d.d - 1) < 1e-6) {
-        const SDL_Rect dst{static_cast<int>(std::lround(d.tx)) + p.x,
-                           static_cast<int>(std::lround(d.ty)) + p.y, p.w, p.h};
-        SDL_RenderCopy(sdl, p.tex.get(), nullptr, &dst);
-      } else {
-        const SDL_FRect dst{static_cast<float>(d.tx + d.a * p.x),
-                            static_cast<float>(d.ty + d.d * p.y), static_cast<float>(d.a * p.w),
-                            static_cast<float>(d.d * p.h)};
-        if (dst.w >= 0.5f && dst.h >= 0.5f) SDL_RenderCopyF(sdl, p.tex.get(), nullptr, &dst);
+  // A view's look into the frame, when shown; false while it is not painted.
+  bool addLook(const FrameView& view, const nlohmann::json& look, const Affine& m, Tint tint,
+               const Stage& stage, bool shown = true) {
+    const Affine d = m * Affine::scaling(1 / scale, 1 / scale);
+    cache.find(view, look, view.frame(), fieldOf(view, stage), scale, placeOf(d), Need::Now,
+               found);
+    if (!found.complete) return false;
+    if (!shown) return true;
+    // A fast face is drawn smeared, faded in over its sharp pieces as it speeds up.
+    const double smear = !d.upright() && !holdsLooks(view) ? motion.smear(view) : 0;
+    const Painted* smeared =
+        smear > 0 ? cache.smear(view, look, view.frame(), fieldOf(view, stage), scale) : nullptr;
+    const bool sharp = smeared == nullptr || smear < 0.999;
+    for (const Piece* p : found.pieces) {
+      const Affine pd = p->scale == scale ? d : m * Affine::scaling(1 / p->scale, 1 / p->scale);
+      if (p->when != nullptr && !p->when->visibleInTree()) continue;
+      if (p->still) {
+        // Still pieces keep their place but not the turn, under everything else of the look.
+        add(*p, Affine::translate(pd.tx, pd.ty) * Affine::scaling(pd.scale(), pd.scale()), tint);
       }
-      return;
     }
-    const Affine m = d * Affine::translate(p.x, p.y);
-    SDL_Vertex v[4];
-    const double corner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    for (int i = 0; i < 4; ++i) {
-      double x, y;
-      m.apply(corner[i][0] * p.w, corner[i][1] * p.h, x, y);
-      v[i] = {{static_cast<float>(x), static_cast<float>(y)},
-              {255, 255, 255, 255},
-              {static_cast<float>(corner[i][0]), static_cast<float>(corner[i][1])}};
+    for (const Piece* p : found.pieces) {
+      if (p->still || (p->when != nullptr && !p->when->visibleInTree())) continue;
+      const Affine pd = p->scale == scale ? d : m * Affine::scaling(1 / p->scale, 1 / p->scale);
+      if (sharp && facing(*p, pd)) add(*p, pd, tint);
     }
-    const int order[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(sdl, p.tex.get(), v, 4, order, 6);
+    if (smeared != nullptr) {
+      Tint faded = tint;
+      faded.alpha = static_cast<int>(std::lround(tint.alpha * std::min(1.0, smear)));
+      for (const Piece& p : smeared->pieces) add(p, d, sharp ? faded : tint);
+    }
+    return true;
   }
 
-  // Software drawing of a turned view: every piece it shows resampled on the CPU into one
-  // texture of the screen area they cover, kept for the next frames in that place.
-  void drawTurned(Look& look, const Affine& d) {
-    PixelRect r{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
-    for (const Piece& p : look.pieces) {
-      if (!drawn(p, d) || !p.canvas || p.still) continue;
-      const PixelRect b = boundsOf(d * Affine::translate(p.x, p.y), p.w, p.h);
-      r = {std::min(r.x0, b.x0), std::min(r.y0, b.y0), std::max(r.x1, b.x1), std::max(r.y1, b.y1)};
+  // A view and all it holds into the frame. A view whose look is not painted yet is left out
+  // with everything it holds, but what they need is asked for all the same.
+  void walk(const FrameView& view, const Affine& parent, Tint tint, const Stage& stage,
+            const FrameView* bannerView, bool shown) {
+    if (!view.created() || !view.shown() || !view.present()) return;
+    const double turn = motion.turn(view, view.placedRotation());
+    Affine m = parent * Affine::translate(view.x(), view.y()) * Affine::rotation(turn) *
+               Affine::scaling(view.scaleX(), 1);
+    if (const Motion::Pressed p = motion.pressed(view, stage); p.scale < 1) {
+      const Rect& hit = *view.hitArea();
+      const double cx = hit.x + hit.w / 2, cy = hit.y + hit.h / 2;
+      m = m * Affine::translate(cx, cy) * Affine::scaling(p.scale, p.scale) *
+          Affine::translate(-cx, -cy);
+      tint.shade = tint.shade * p.shade / 256;
     }
-    r = {std::max(r.x0, clip.x), std::max(r.y0, clip.y), std::min(r.x1, clip.x + clip.w),
-         std::min(r.y1, clip.y + clip.h)};
-    if (r.empty()) return;
-    Turned* hit = nullptr;
-    for (Turned& t : look.turned)
-      if (same(d, t.m) && t.at.x0 == r.x0 && t.at.y0 == r.y0 && t.at.x1 == r.x1 && t.at.y1 == r.y1)
-        hit = &t;
-    if (!hit) hit = makeTurned(look, d, r);
-    if (!hit) return;
-    hit->used = frame;
-    const SDL_Rect src{0, 0, r.x1 - r.x0, r.y1 - r.y0};
-    const SDL_Rect dst{r.x0, r.y0, src.w, src.h};
-    SDL_RenderCopy(sdl, hit->tex.get(), &src, &dst);
-  }
-
-  Turned* makeTurned(Look& look, const Affine& d, const PixelRect& r) {
-    const int w = r.x1 - r.x0, h = r.y1 - r.y0;
-    const size_t bytes = static_cast<size_t>(w) * h * 4;
-    evictTurned(bytes);
-    Turned* slot = nullptr;
-    for (Turned& t : look.turned)
-      if (t.used != frame && (!slot || t.used < slot->used)) slot = &t;
-    if (!slot || turnedBytes + bytes <= turnedBudget()) {
-      look.turned.emplace_back();
-      slot = &look.turned.back();
-    }
-    if (!slot->tex || w > slot->texW || h > slot->texH) {
-      turnedBytes -= slot->bytes();
-      slot->tex.reset(
-          SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h));
-      slot->texW = slot->tex ? w : 0;
-      slot->texH = slot->tex ? h : 0;
-      turnedBytes += slot->bytes();
-      if (!slot->tex) return nullptr;
-      SDL_SetTextureBlendMode(slot->tex.get(), SDL_BLENDMODE_BLEND);
-    }
-    scratch.assign(static_cast<size_t>(w) * h, 0u);
-    for (const Piece& p : look.pieces)
-      if (drawn(p, d) && p.canvas && !p.still)
-        resampleOver(*p.canvas, d * Affine::translate(p.x, p.y), scratch.data(), w, h, r.x0, r.y0);
-    void* pixels = nullptr;
-    int pitch = 0;
-    const SDL_Rect area{0, 0, w, h};
-    if (SDL_LockTexture(slot->tex.get(), &area, &pixels, &pitch) != 0) return nullptr;
-    toStraight(scratch.data(), w, h, static_cast<std::uint32_t*>(pixels), pitch);
-    SDL_UnlockTexture(slot->tex.get());
-    slot->m = d;
-    slot->at = r;
-    return slot;
-  }
-
-  // Turned copies may take as much memory as a few screens; the copies unused longest go
-  // first, never one drawn in this frame.
-  size_t turnedBudget() const { return static_cast<size_t>(clip.w) * clip.h * 4 * 8; }
-
-  void evictTurned(size_t wanted) {
-    while (turnedBytes + wanted > turnedBudget()) {
-      Look* owner = nullptr;
-      size_t index = 0;
-      for (auto& [key, look] : looks)
-        for (size_t i = 0; i < look.turned.size(); ++i)
-          if (look.turned[i].used != frame &&
-              (!owner || look.turned[i].used < owner->turned[index].used))
-            owner = &look, index = i;
-      if (!owner) return;
-      turnedBytes -= owner->turned[index].bytes();
-      owner->turned.erase(owner->turned.begin() + static_cast<std::ptrdiff_t>(index));
-    }
-  }
-
-  void drawView(const FrameView& view, const Affine& parent) {
-    if (!view.shown() || !view.present()) return;
-    const Affine m = parent * Affine::translate(view.x(), view.y()) *
-                     Affine::rotation(view.placedRotation()) * Affine::scaling(view.scaleX(), 1);
     // Squeezed to nothing (a loading bar at 0%), it and all it holds have no area to draw.
     if (std::abs(m.a * m.d - m.b * m.c) < 1e-12) return;
-    if (const nlohmann::json& items = view.spec().look; items.is_array() && !items.empty()) {
-      const Affine d = m * Affine::scaling(1 / scale, 1 / scale);
-      Look& look = lookOf(view, d);
-      // Still pieces keep their place but not the turn, under everything else of the look.
-      const Affine still = Affine::translate(d.tx, d.ty) * Affine::scaling(d.scale(), d.scale());
-      for (Piece& p : look.pieces)
-        if (p.still && drawn(p, still)) drawPiece(p, still);
-      if (software && !d.upright()) {
-        if (!look.keepCanvas) {
-          // First drawn turned: painted again, keeping canvases to turn.
-          look.keepCanvas = true;
-          paint(view, look, d);
-        }
-        drawTurned(look, d);
-      } else {
-        for (Piece& p : look.pieces)
-          if (!p.still && drawn(p, d)) drawPiece(p, d);
-      }
-    }
-    for (const auto& child : view.children()) drawView(*child, m);
+    const nlohmann::json* look = &view.spec().look;
+    if (&view == bannerView) look = bannerOn() ? &overlays->banner : nullptr;
+    if (look != nullptr && look->is_array() && !look->empty() &&
+        !addLook(view, *look, m, tint, stage, shown))
+      shown = false;
+    for (const auto& child : view.children()) walk(*child, m, tint, stage, bannerView, shown);
   }
 
-  void release(Look& look) {
-    for (const Turned& t : look.turned) turnedBytes -= t.bytes();
-    look.turned.clear();
-    look.pieces.clear();
+  void build(Stage& stage) {
+    items.clear();
+    FrameView& root = stage.root();
+    const FrameView* bannerView = root.child(kBannerView);
+    const Affine at = Affine::translate(box.left, box.top) * Affine::scaling(scale, scale);
+    walk(root, at, {}, stage, bannerView, true);
+    if (bannerView == nullptr && bannerOn()) addLook(root, overlays->banner, at, {}, stage);
+    if (noticeOn(stage)) addLook(root, overlays->notice, at, {}, stage);
+    if (coverOn()) addLook(root, overlays->fullScreen, at, {}, stage);
   }
 
-  void sweep() {
-    const size_t budget = static_cast<size_t>(clip.w) * clip.h * 4 * kLookScreens;
-    std::vector<std::pair<std::uint64_t, LookKey>> idle;
-    size_t total = 0;
-    for (auto& [key, look] : looks) {
-      total += look.bytes();
-      if (look.used != frame) idle.push_back({look.used, key});
+  // ---- what changed, and drawing it
+
+  // The parts of the output that differ from the last frame; changed[i] comes to tell whether
+  // items[i] is new.
+  std::vector<PixelRect> changedAreas() {
+    std::vector<PixelRect> areas;
+    changed.assign(items.size(), 1);
+    if (whole) return {PixelRect{0, 0, outW, outH}};
+    if (items.size() == previous.size() &&
+        std::equal(items.begin(), items.end(), previous.begin(),
+                   [](const Drawn& a, const Drawn& b) { return a.same(b); }))
+      return areas;
+    std::unordered_multimap<std::uint64_t, size_t> before;
+    before.reserve(previous.size());
+    for (size_t i = 0; i < previous.size(); ++i) before.emplace(previous[i].serial, i);
+    std::vector<char> matched(previous.size(), 0);
+    for (size_t i = 0; i < items.size(); ++i) {
+      const Drawn& d = items[i];
+      bool kept = false;
+      auto [from, to] = before.equal_range(d.serial);
+      for (auto it = from; it != to && !kept; ++it)
+        if (!matched[it->second] && previous[it->second].same(d)) matched[it->second] = kept = true;
+      changed[i] = !kept;
+      if (!kept) areas.push_back(d.bounds);
     }
-    if (total <= budget) return;
-    std::sort(idle.begin(), idle.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [used, key] : idle) {
-      if (total <= budget) break;
-      auto it = looks.find(key);
-      total -= it->second.bytes();
-      release(it->second);
-      looks.erase(it);
-    }
+    for (size_t i = 0; i < previous.size(); ++i)
+      if (!matched[i]) areas.push_back(previous[i].bounds);
+    merge(areas);
+    long long total = 0;
+    for (const PixelRect& r : areas) total += r.area();
+    if (total * 10 > clip.area() * 7) areas = {clip};
+    return areas;
   }
 
-  void draw(Stage& drawn) {
-    ++frame;
-    stage = &drawn;
-    editing = drawn.editing();
-    int ow = 0, oh = 0;
-    if (SDL_GetRendererOutputSize(sdl, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return;
-    const Letterbox box = letterboxOf(sdl, drawn.scene());
-    stageW = box.stageW;
-    stageH = box.stageH;
-    scale = box.scale;
+  void drawCpu(SDL_Surface* target, const std::vector<PixelRect>& areas) {
+    const Uint32 format = target->format->format;
+    if (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_RGB888) return;
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+    auto* pixels = static_cast<std::uint32_t*>(target->pixels);
+    const std::ptrdiff_t stride = target->pitch / 4;
+    // The largest area keeps what lies under its changes for the next frame.
+    const auto largest = std::max_element(areas.begin(), areas.end(), [](const auto& a, const auto& b) {
+      return a.area() < b.area();
+    });
+    for (auto r = areas.begin(); r != areas.end(); ++r) {
+      // The bars beside the stage, then the stage.
+      const PixelRect all = *r & PixelRect{0, 0, target->w, target->h};
+      if ((all & clip) != all) composeArea(pixels, stride, all, {}, 0, 0, kBars);
+      if (r == largest && !whole)
+        backdrop.compose(pixels, stride, all & clip, items, changed, kBars);
+      else
+        composeArea(pixels, stride, all & clip, items, 0, items.size(), kBars);
+      rects.push_back(sdlRect(all));
+    }
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  }
+
+  void upload(Piece& p) {
+    if (!p.canvas) return;
+    SDL_Surface* s = p.canvas->toSurface();
+    if (!s) return;
+    p.texture.reset(SDL_CreateTextureFromSurface(sdl, s));
+    SDL_FreeSurface(s);
+    if (!p.texture) return;
+    // An opaque piece is copied, not blended.
+    SDL_SetTextureBlendMode(p.texture.get(), p.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(p.texture.get(), SDL_ScaleModeLinear);
+  }
+
+  void drawGpu() {
     SDL_RenderSetClipRect(sdl, nullptr);
     SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(sdl, kBars.r, kBars.g, kBars.b, kBars.a);
+    SDL_SetRenderDrawColor(sdl, (kBars >> 16) & 255, (kBars >> 8) & 255, kBars & 255, 255);
     SDL_RenderClear(sdl);
-    clip = {static_cast<int>(box.left), static_cast<int>(box.top), box.outputW(), box.outputH()};
-    SDL_RenderSetClipRect(sdl, &clip);
-    drawView(drawn.root(), Affine::translate(box.left, box.top) * Affine::scaling(scale, scale));
+    const SDL_Rect stage = sdlRect(clip);
+    SDL_RenderSetClipRect(sdl, &stage);
+    for (const Drawn& d : items) {
+      const Piece& p = *d.piece;
+      const auto alpha = static_cast<Uint8>(std::min(255, d.tint.alpha * 255 / 256));
+      const auto shade = static_cast<Uint8>(std::min(255, d.tint.shade * 255 / 256));
+      if (!p.canvas && !p.texture) {
+        const std::uint32_t c = straight(p.solid);
+        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(sdl, static_cast<Uint8>(((c >> 16) & 255) * shade / 255),
+                               static_cast<Uint8>(((c >> 8) & 255) * shade / 255),
+                               static_cast<Uint8>((c & 255) * shade / 255),
+                               static_cast<Uint8>((c >> 24) * alpha / 255));
+        const SDL_FRect r{static_cast<float>(d.m.tx), static_cast<float>(d.m.ty),
+                          static_cast<float>(d.m.a * p.w), static_cast<float>(d.m.d * p.h)};
+        SDL_RenderFillRectF(sdl, &r);
+        continue;
+      }
+      if (!p.texture) upload(const_cast<Piece&>(p));
+      SDL_Texture* tex = p.texture.get();
+      if (tex == nullptr) continue;
+      SDL_SetTextureAlphaMod(tex, alpha);
+      SDL_SetTextureColorMod(tex, shade, shade, shade);
+      if (alpha < 255) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+      if (std::abs(d.m.b) < 1e-9 && std::abs(d.m.c) < 1e-9) {
+        const SDL_FRect dst{static_cast<float>(d.m.tx), static_cast<float>(d.m.ty),
+                            static_cast<float>(d.m.a * p.w), static_cast<float>(d.m.d * p.h)};
+        SDL_RenderCopyF(sdl, tex, nullptr, &dst);
+      } else {
+        SDL_Vertex v[4];
+        const double corner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int i = 0; i < 4; ++i) {
+          double x, y;
+          d.m.apply(corner[i][0] * p.w, corner[i][1] * p.h, x, y);
+          v[i] = {{static_cast<float>(x), static_cast<float>(y)},
+                  {shade, shade, shade, alpha},
+                  {static_cast<float>(corner[i][0]), static_cast<float>(corner[i][1])}};
+        }
+        const int order[6] = {0, 1, 2, 0, 2, 3};
+        SDL_RenderGeometry(sdl, tex, v, 4, order, 6);
+      }
+      if (alpha < 255 && p.opaque) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+    }
     SDL_RenderSetClipRect(sdl, nullptr);
-    if (frame % 30 == 0) sweep();
+    rects.push_back({0, 0, outW, outH});
+  }
+
+  bool measure(const Stage& stage, SDL_Surface* target) {
+    int w = 0, h = 0;
+    if (sdl != nullptr) {
+      if (SDL_GetRendererOutputSize(sdl, &w, &h) != 0) return false;
+    } else if (target != nullptr) {
+      w = target->w, h = target->h;
+    }
+    if (w <= 0 || h <= 0) return false;
+    if (w != outW || h != outH) {
+      outW = w, outH = h;
+      whole = true;
+    }
+    box = letterboxFor(outW, outH, stage.scene());
+    scale = box.scale;
+    clip = {static_cast<int>(box.left), static_cast<int>(box.top),
+            static_cast<int>(box.left) + box.outputW(), static_cast<int>(box.top) + box.outputH()};
+    if (!overlays) overlays.emplace(box.stageW, box.stageH);
+    cache.setBudget(static_cast<size_t>(kBudgetScreens * static_cast<double>(clip.area()) * 4));
+    return true;
+  }
+
+  const std::vector<SDL_Rect>& draw(Stage& stage, SDL_Surface* target, Deadline deadline) {
+    rects.clear();
+    if (!measure(stage, target)) return rects;
+    cache.beginFrame(++frame);
+    motion.follow(stage);
+    build(stage);
+    // A frame with all the time it wants (a screenshot) waits for every look it shows.
+    for (int round = 0; deadline == Deadline::max() && round < 4 && cache.needing(); ++round) {
+      cache.work(deadline, Need::Now);
+      build(stage);
+    }
+    const std::vector<PixelRect> areas = changedAreas();
+    if (!areas.empty()) {
+      if (sdl != nullptr)
+        drawGpu();
+      else if (target != nullptr)
+        drawCpu(target, areas);
+    }
+    // Looks this frame lacks are painted while its time lasts, and shown in the next one.
+    if (cache.needing()) cache.work(deadline, Need::Now);
+    whole = false;
+    std::swap(items, previous);
+    drawnChanges = stage.changes();
+    drawnPainted = cache.paintedCount();
+    drawnCaret = caretOn(stage);
+    drawnBanner = bannerOn();
+    drawnCover = coverOn();
+    drawnNotice = noticeOn(stage);
+    cache.endFrame();
+    return rects;
+  }
+
+  bool stale(const Stage& stage) const {
+    return whole || stage.changes() != drawnChanges || cache.paintedCount() != drawnPainted ||
+           cache.needing() || caretOn(stage) != drawnCaret || bannerOn() != drawnBanner ||
+           coverOn() != drawnCover || noticeOn(stage) != drawnNotice || motion.moving(stage);
+  }
+
+  // ---- painting ahead
+
+  // Every view's look for its frame, and both frames of a view that has two (the faces of the
+  // two modes), wherever it is and whether or not it shows now.
+  void askAhead(const FrameView& view, const Affine& parent, const Stage& stage) {
+    if (!view.created()) return;
+    const Affine m = parent * Affine::translate(view.x(), view.y()) *
+                     Affine::rotation(view.placedRotation()) * Affine::scaling(view.scaleX(), 1);
+    const nlohmann::json& look = view.spec().look;
+    if (look.is_array() && !look.empty() && std::abs(m.a * m.d - m.b * m.c) > 1e-12) {
+      const Affine d = m * Affine::scaling(1 / scale, 1 / scale);
+      const bool settled =
+          view.frameCount() <= 2 ||
+          static_cast<std::int64_t>(stage.tickCount() - std::min(stage.tickCount(), view.enteredInTick())) *
+                  1'000'000 / stage.ticksPerSecond() >= kSettledFrameUs;
+      const std::string field = view.isTextField() ? view.text() : std::string();
+      for (int f = 1; f <= view.frameCount(); ++f) {
+        if (f != view.frame() && view.frameCount() > 2) continue;
+        if ((f == view.frame() && !settled) || cache.ready(look, f, field, scale)) continue;
+        cache.find(view, look, f, field, scale, placeOf(d), Need::Ahead, found);
+      }
+    }
+    for (const auto& child : view.children()) askAhead(*child, m, stage);
+  }
+
+  bool workAhead(Stage& stage, Deadline deadline) {
+    if (scale <= 0) return false;
+    const bool moved = stage.changes() != aheadChanges || scale != aheadScale;
+    if (moved && stage.nowUs() - aheadAtUs >= kAheadWalkUs) {
+      cache.dropAhead();
+      aheadChanges = stage.changes();
+      aheadScale = scale;
+      aheadAtUs = stage.nowUs();
+      const Affine at = Affine::translate(box.left, box.top) * Affine::scaling(scale, scale);
+      askAhead(stage.root(), at, stage);
+    }
+    return cache.work(deadline) || moved;
   }
 };
+
+Renderer::Renderer(const GameTexts& texts, FontFiles fonts)
+    : impl_(std::make_unique<Impl>(nullptr, texts, fonts)) {
+  IMG_Init(IMG_INIT_PNG);
+}
 
 Renderer::Renderer(SDL_Renderer* sdl, const GameTexts& texts, FontFiles fonts)
     : impl_(std::make_unique<Impl>(sdl, texts, fonts)) {
@@ -382,20 +469,62 @@ Renderer::Renderer(SDL_Renderer* sdl, const GameTexts& texts, FontFiles fonts)
 
 Renderer::~Renderer() = default;
 
-void Renderer::draw(Stage& stage) {
-  impl_->draw(stage);
+void Renderer::showAds(const AdService* ads) {
+  impl_->ads = ads;
+}
+
+void Renderer::showSaveFailed(std::int64_t untilUs) {
+  impl_->saveFailedUntilUs = untilUs;
+}
+
+void Renderer::follow(const Stage& stage) {
+  impl_->motion.follow(stage);
+}
+
+bool Renderer::stale(const Stage& stage) const {
+  return impl_->stale(stage);
+}
+
+const std::vector<SDL_Rect>& Renderer::draw(Stage& stage, SDL_Surface* target,
+                                            Deadline deadline) {
+  return impl_->draw(stage, target, deadline);
+}
+
+bool Renderer::workAhead(Stage& stage, Deadline deadline) {
+  return impl_->workAhead(stage, deadline);
+}
+
+void Renderer::invalidate() {
+  impl_->whole = true;
 }
 
 void Renderer::forget() {
-  impl_->looks.clear();
-  impl_->turnedBytes = 0;
+  impl_->cache.clear();
+  impl_->backdrop.clear();
+  impl_->previous.clear();
+  impl_->whole = true;
 }
 
-Letterbox letterboxOf(SDL_Renderer* sdl, const Scene& scene) {
-  int ow = 0, oh = 0;
-  if (SDL_GetRendererOutputSize(sdl, &ow, &oh) != 0 || ow <= 0 || oh <= 0) ow = oh = 1;
-  return Letterbox::fit(ow, oh, scene.width > 0 ? scene.width : 720,
+size_t Renderer::budget() const {
+  return impl_->cache.budget();
+}
+
+size_t Renderer::kept() const {
+  return impl_->cache.bytes();
+}
+
+Letterbox letterboxFor(int outW, int outH, const Scene& scene) {
+  return Letterbox::fit(std::max(1, outW), std::max(1, outH), scene.width > 0 ? scene.width : 720,
                         scene.height > 0 ? scene.height : 1280);
+}
+
+bool writeScreenshot(SDL_Surface* picture, const std::string& file) {
+  if (picture == nullptr) return false;
+  SDL_Surface* shot = SDL_ConvertSurfaceFormat(picture, SDL_PIXELFORMAT_RGB24, 0);
+  if (!shot) return false;
+  const bool ok = IMG_SavePNG(shot, file.c_str()) == 0;
+  SDL_FreeSurface(shot);
+  return ok;
 }
 
 bool writeScreenshot(SDL_Renderer* sdl, const std::string& file) {

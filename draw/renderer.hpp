@@ -1,9 +1,18 @@
-// Draws the stage's view tree with SDL2: every shown, present view with its frame's look from the
-// scene, its children on top, last child topmost. A view's look for a frame is painted once, at
-// the output's pixel size, into pieces (draw/look.hpp) that are kept as textures until the
-// look, its text or the output size changes; a frame is then only copies of textures, a turned
-// view's pieces drawn as turned quads. Texts are laid out when their piece is painted, so a text
-// that does not change is never rasterised again.
+// Draws the stage's view tree: every shown, present view with its frame's look from the scene,
+// its children on top, last child topmost, letterboxed into the output. A look is painted once,
+// at the output's pixel size, into pieces (draw/look.hpp, draw/look_cache.hpp) kept until the
+// look, its text or the output size changes; a frame is then only pieces laid where their views
+// stand. Each frame is compared with the one before, piece by piece: a frame with nothing new
+// draws nothing, and on the CPU only the parts of the picture that changed are drawn again.
+//
+// Two outputs, one drawing: on the CPU into a picture that keeps its pixels from frame to frame
+// (a window's framebuffer, an offscreen surface), or through an SDL renderer on a GPU, where the
+// whole frame is drawn whenever anything in it changed. Painting never holds up a frame: it
+// stops at the frame's deadline, a look not painted yet is drawn in a later frame, one painted at
+// another size is drawn scaled meanwhile, and looks likely to be wanted soon are painted ahead
+// while frames have time to spare. What is drawn but not played (a turning view's eased angle,
+// its smear, a pressed button) comes from draw/motion.hpp. The house adverts and the notice that
+// a save failed are drawn from draw/house_ads.hpp.
 //
 // The look of a view is a list of items in its own coordinates; an item with "frames" is drawn
 // only on those frames of the view, and an item with "rotate": degrees is drawn turned that far
@@ -37,39 +46,67 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "draw/look.hpp"
 #include "platform/letterbox.hpp"
 #include "platform/paths.hpp"
 
 namespace roleta {
 
+class AdService;
 class Stage;
 class GameTexts;
 struct Scene;
 
 class Renderer {
  public:
+  // Draws on the CPU into 32-bit pictures (ARGB8888 or RGB888) that keep their pixels.
+  Renderer(const GameTexts& texts, FontFiles fonts);
+  // Draws through an SDL renderer, on a GPU.
   Renderer(SDL_Renderer* sdl, const GameTexts& texts, FontFiles fonts);
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // Draws one frame of the stage, letterboxed into the current output; does not present.
-  void draw(Stage& stage);
-  // Lets go of every painted piece: after SDL lost its textures (a device reset).
+  // The advertising service whose house adverts are drawn; none by default.
+  void showAds(const AdService* ads);
+  // Shows, until this stage time, a small notice that something could not be saved.
+  void showSaveFailed(std::int64_t untilUs);
+
+  // Moves what is drawn but not played on to the stage's time; draw() does it too, so only a
+  // shell that does not draw every display tick calls it on the ticks between.
+  void follow(const Stage& stage);
+  // Whether a frame drawn now could differ from the last one drawn.
+  bool stale(const Stage& stage) const;
+  // Draws the frame: on the CPU into target, on a GPU into the SDL renderer (target unused).
+  // Returns the parts of the output drawn anew, empty when nothing changed; does not present.
+  const std::vector<SDL_Rect>& draw(Stage& stage, SDL_Surface* target, Deadline deadline);
+  // Paints what later frames are likely to want, until the deadline; true while more is left.
+  bool workAhead(Stage& stage, Deadline deadline);
+  // The output lost its pixels (a window exposed, resized or given a new surface): the next
+  // frame is drawn whole.
+  void invalidate();
+  // Lets go of every painted piece (SDL lost its textures).
   void forget();
+  // The painted pixels kept at most, in bytes, and kept now.
+  size_t budget() const;
+  size_t kept() const;
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 
-// Where the stage sits in the renderer's output now.
-Letterbox letterboxOf(SDL_Renderer* sdl, const Scene& scene);
+// Where the stage sits in an output of this many pixels.
+Letterbox letterboxFor(int outW, int outH, const Scene& scene);
 
-// Writes what the renderer last drew as a PNG; false when it could not.
+// Writes a picture (a CPU renderer's target) or what an SDL renderer last drew as a PNG; false
+// when it could not.
+bool writeScreenshot(SDL_Surface* picture, const std::string& file);
 bool writeScreenshot(SDL_Renderer* sdl, const std::string& file);
 
 }  // namespace roleta

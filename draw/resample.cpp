@@ -1,9 +1,15 @@
-// Resampling a painted canvas through a turn and a scale, for software drawing of turned views
-// and for turned pictures inside a canvas.
+// Resampling a painted canvas through a turn and a scale: turned and scaled pieces drawn on the
+// CPU, and turned pictures inside a canvas.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "draw/pixels.hpp"
 #include "draw/raster.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace roleta {
 
@@ -25,6 +31,31 @@ inline std::uint32_t blend4(std::uint32_t p00, std::uint32_t p10, std::uint32_t 
   return rb | ag;
 }
 
+#if defined(__SSE2__)
+// blend4 and then over() onto dst, four channels at a time.
+inline std::uint32_t blendOver(const std::uint32_t* q, size_t sw, std::uint32_t fx,
+                               std::uint32_t fy, std::uint32_t dst) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
+  const __m128i bottom =
+      _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + sw)), zero);
+  // Down, then across: 8-bit weights, sums kept under 16 bits.
+  const __m128i wy = _mm_set1_epi16(static_cast<short>(fy)), wy0 = _mm_set1_epi16(static_cast<short>(256 - fy));
+  const __m128i col = _mm_srli_epi16(
+      _mm_add_epi16(_mm_mullo_epi16(top, wy0), _mm_mullo_epi16(bottom, wy)), 8);
+  const __m128i right = _mm_srli_si128(col, 8);
+  const __m128i wx = _mm_set1_epi16(static_cast<short>(fx)), wx0 = _mm_set1_epi16(static_cast<short>(256 - fx));
+  const __m128i src = _mm_srli_epi16(
+      _mm_add_epi16(_mm_mullo_epi16(col, wx0), _mm_mullo_epi16(right, wx)), 8);
+  // dst * (255 - a) / 255, rounded, plus src; no branch, so pixels overlap in the pipeline.
+  const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), _mm_shufflelo_epi16(src, 0xFF));
+  const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(dst)), zero);
+  __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, inv), _mm_set1_epi16(128));
+  t = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_add_epi16(t, src), zero)));
+}
+#endif
+
 // The steps i of start + step * i that lie within (lo, hi), narrowed into [i0, i1).
 void narrow(double start, double step, double lo, double hi, int& i0, int& i1) {
   if (std::abs(step) < 1e-12) {
@@ -40,8 +71,8 @@ void narrow(double start, double step, double lo, double hi, int& i0, int& i1) {
 
 }  // namespace
 
-void resampleOver(const Canvas& src, const Affine& m, std::uint32_t* out, int w, int h, int ox,
-                  int oy) {
+void resampleOver(const Canvas& src, const Affine& m, std::uint32_t* out, std::ptrdiff_t stride,
+                  const PixelRect& clip, Tint tint) {
   const Affine inv = m.inverse();
   const int sw = src.width(), sh = src.height();
   constexpr double kOne = 65536;
@@ -54,17 +85,28 @@ void resampleOver(const Canvas& src, const Affine& m, std::uint32_t* out, int w,
                ? base[static_cast<size_t>(y) * sw + x]
                : 0u;
   };
-  // Only the rows the canvas can reach are walked.
+  // Only the pixels the canvas can reach are walked.
   const PixelRect reach = boundsOf(m, sw, sh);
-  const int j0 = std::clamp(reach.y0 - 1 - oy, 0, h), j1 = std::clamp(reach.y1 + 1 - oy, 0, h);
-  for (int j = j0; j < j1; ++j) {
-    std::uint32_t* line = out + static_cast<size_t>(j) * w;
+  const PixelRect area =
+      clip & PixelRect{reach.x0 - 1, reach.y0 - 1, reach.x1 + 1, reach.y1 + 1};
+  if (area.empty()) return;
+  const std::uint32_t alpha = static_cast<std::uint32_t>(std::clamp(tint.alpha, 0, 256));
+  const std::uint32_t shade =
+      static_cast<std::uint32_t>(std::clamp(tint.shade, 0, 256)) * alpha >> 8;
+  const bool plain = tint.none();
+  // Per row, samples touching the canvas fall in [i0, i1), and those whose four taps all lie
+  // inside it in [k0, k1): only the rim of that stretch needs its taps checked.
+  struct Span {
+    int i0, k0, k1, i1;
+    std::int64_t u, v;  // fixed-point source place of output pixel 0
+  };
+  static thread_local std::vector<Span> spans;
+  spans.resize(static_cast<size_t>(area.height()));
+  for (int j = area.y0; j < area.y1; ++j) {
     double u0, v0;
-    inv.apply(ox + 0.5, oy + j + 0.5, u0, v0);
+    inv.apply(0.5, j + 0.5, u0, v0);
     u0 -= 0.5, v0 -= 0.5;
-    // Samples touching the canvas fall in [i0, i1), and those whose four taps all lie inside it
-    // in [k0, k1): only the rim of that stretch needs its taps checked.
-    int i0 = 0, i1 = w;
+    int i0 = area.x0, i1 = area.x1;
     narrow(u0, inv.a, -1, sw, i0, i1);
     narrow(v0, inv.b, -1, sh, i0, i1);
     int k0 = i0, k1 = i1;
@@ -77,40 +119,56 @@ void resampleOver(const Canvas& src, const Affine& m, std::uint32_t* out, int w,
     } else {
       k0 = k1 = i0;
     }
-    const auto u00 = std::llround(u0 * kOne), v00 = std::llround(v0 * kOne);
-    auto put = [&](int i, std::uint32_t p) {
-      if (p >> 24) line[i] = over(p, line[i]);
-    };
-    auto checked = [&](int from, int to) {
-      std::int64_t u = u00 + du * from, v = v00 + dv * from;
-      for (int i = from; i < to; ++i, u += du, v += dv) {
-        const auto x = static_cast<int>(u >> 16), y = static_cast<int>(v >> 16);
-        put(i, blend4(tap(x, y), tap(x + 1, y), tap(x, y + 1), tap(x + 1, y + 1),
-                      static_cast<std::uint32_t>((u >> 8) & 255),
-                      static_cast<std::uint32_t>((v >> 8) & 255)));
-      }
-    };
-    checked(i0, k0);
-    {
-      std::int64_t u = u00 + du * k0, v = v00 + dv * k0;
-      for (int i = k0; i < k1; ++i, u += du, v += dv) {
-        const auto x = static_cast<size_t>(u >> 16), y = static_cast<size_t>(v >> 16);
-        const std::uint32_t* q = base + y * sw + x;
-        put(i, blend4(q[0], q[1], q[sw], q[sw + 1], static_cast<std::uint32_t>((u >> 8) & 255),
-                      static_cast<std::uint32_t>((v >> 8) & 255)));
-      }
-    }
-    checked(k1, i1);
+    spans[static_cast<size_t>(j - area.y0)] = {i0, k0, k1, i1, std::llround(u0 * kOne),
+                                               std::llround(v0 * kOne)};
   }
-}
-
-void toStraight(const std::uint32_t* in, int w, int h, std::uint32_t* out, int pitch) {
-  for (int y = 0; y < h; ++y) {
-    auto* line = reinterpret_cast<std::uint32_t*>(reinterpret_cast<Uint8*>(out) +
-                                                  static_cast<size_t>(y) * pitch);
-    const std::uint32_t* src = in + static_cast<size_t>(y) * w;
-    for (int x = 0; x < w; ++x) line[x] = straight(src[x]);
-  }
+  // Walked in tiles, so that the canvas pixels a turned tile reads stay close at hand.
+  constexpr int kTileW = 64, kTileH = 16;
+  for (int ty = area.y0; ty < area.y1; ty += kTileH)
+    for (int tx = area.x0; tx < area.x1; tx += kTileW)
+      for (int j = ty; j < std::min(area.y1, ty + kTileH); ++j) {
+        const Span& sp = spans[static_cast<size_t>(j - area.y0)];
+        const int from = std::max(sp.i0, tx), to = std::min(sp.i1, tx + kTileW);
+        if (from >= to) continue;
+        std::uint32_t* line = out + static_cast<std::ptrdiff_t>(j) * stride;
+        auto put = [&](int i, std::uint32_t p) {
+          if (!plain) p = tinted(p, alpha, shade);
+          if (p >> 24) line[i] = over(p, line[i]);
+        };
+        auto checked = [&](int a, int b) {
+          std::int64_t u = sp.u + du * a, v = sp.v + dv * a;
+          for (int i = a; i < b; ++i, u += du, v += dv) {
+            const auto x = static_cast<int>(u >> 16), y = static_cast<int>(v >> 16);
+            put(i, blend4(tap(x, y), tap(x + 1, y), tap(x, y + 1), tap(x + 1, y + 1),
+                          static_cast<std::uint32_t>((u >> 8) & 255),
+                          static_cast<std::uint32_t>((v >> 8) & 255)));
+          }
+        };
+        const int k0 = std::clamp(sp.k0, from, to), k1 = std::clamp(sp.k1, k0, to);
+        checked(from, k0);
+        std::int64_t u = sp.u + du * k0, v = sp.v + dv * k0;
+#if defined(__SSE2__)
+        if (plain) {
+          for (int i = k0; i < k1; ++i, u += du, v += dv) {
+            const auto x = static_cast<size_t>(u >> 16), y = static_cast<size_t>(v >> 16);
+            const std::uint32_t* q = base + y * sw + x;
+            // Clear corners of a round piece cost next to nothing.
+            if ((q[0] | q[1] | q[sw] | q[sw + 1]) == 0) continue;
+            line[i] = blendOver(q, static_cast<size_t>(sw),
+                                static_cast<std::uint32_t>((u >> 8) & 255),
+                                static_cast<std::uint32_t>((v >> 8) & 255), line[i]);
+          }
+        } else
+#endif
+          for (int i = k0; i < k1; ++i, u += du, v += dv) {
+            const auto x = static_cast<size_t>(u >> 16), y = static_cast<size_t>(v >> 16);
+            const std::uint32_t* q = base + y * sw + x;
+            put(i, blend4(q[0], q[1], q[sw], q[sw + 1],
+                          static_cast<std::uint32_t>((u >> 8) & 255),
+                          static_cast<std::uint32_t>((v >> 8) & 255)));
+          }
+        checked(k1, to);
+      }
 }
 
 }  // namespace roleta

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "draw/renderer.hpp"
+#include "platform/paths.hpp"
 
 namespace roleta {
 

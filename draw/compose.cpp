@@ -1,0 +1,146 @@
+#include "draw/compose.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "draw/pixels.hpp"
+
+namespace roleta {
+
+bool wholeShift(const Affine& m) {
+  return m.a == 1 && m.d == 1 && m.b == 0 && m.c == 0 && m.tx == std::floor(m.tx) &&
+         m.ty == std::floor(m.ty);
+}
+
+namespace {
+
+void fillSolid(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& r,
+               std::uint32_t colour) {
+  if ((colour >> 24) == 0) return;
+  for (int y = r.y0; y < r.y1; ++y) {
+    std::uint32_t* line = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+    if ((colour >> 24) == 255) {
+      std::fill(line + r.x0, line + r.x1, colour);
+    } else {
+      for (int x = r.x0; x < r.x1; ++x) line[x] = over(colour, line[x]);
+    }
+  }
+}
+
+// A piece moved by whole pixels: opaque rows are copied, others laid over, skipping what is clear.
+void blit(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& r, const Piece& p,
+          int ox, int oy) {
+  const Canvas& c = *p.canvas;
+  for (int y = r.y0; y < r.y1; ++y) {
+    std::uint32_t* out = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+    const std::uint32_t* in = c.row(y - oy) - ox;
+    if (p.opaque) {
+      std::memcpy(out + r.x0, in + r.x0, static_cast<size_t>(r.width()) * 4);
+      continue;
+    }
+    for (int x = r.x0; x < r.x1; ++x) {
+      const std::uint32_t s = in[x];
+      const std::uint32_t a = s >> 24;
+      if (a == 255)
+        out[x] = s;
+      else if (a != 0)
+        out[x] = over(s, out[x]);
+    }
+  }
+}
+
+}  // namespace
+
+void composeArea(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& area,
+                 const std::vector<Drawn>& items, size_t first, size_t to,
+                 std::uint32_t background) {
+  if (area.empty()) return;
+  // Below the last opaque piece that covers the whole area nothing shows.
+  size_t from = first;
+  bool covered = first > 0;
+  for (size_t i = to; i-- > first && !covered;) {
+    const Drawn& d = items[i];
+    if ((d.bounds & area) == area && d.tint.none() && d.piece->opaque &&
+        (!d.piece->canvas || wholeShift(d.m))) {
+      from = i;
+      covered = true;
+    }
+  }
+  if (!covered) fillSolid(pixels, stride, area, background | 0xFF000000u);
+  for (size_t i = from; i < to; ++i) {
+    const Drawn& d = items[i];
+    const PixelRect r = d.bounds & area;
+    if (r.empty()) continue;
+    const Piece& p = *d.piece;
+    if (!p.canvas) {
+      const std::uint32_t c = d.tint.none()
+                                  ? p.solid
+                                  : tinted(p.solid, static_cast<std::uint32_t>(d.tint.alpha),
+                                           static_cast<std::uint32_t>(d.tint.shade * d.tint.alpha >> 8));
+      fillSolid(pixels, stride, r, c);
+    } else if (d.tint.none() && wholeShift(d.m)) {
+      blit(pixels, stride, r, p, static_cast<int>(d.m.tx), static_cast<int>(d.m.ty));
+    } else {
+      resampleOver(*p.canvas, d.m, pixels, stride, r, d.tint);
+    }
+  }
+}
+
+namespace {
+
+// Areas smaller than this are drawn whole: keeping them would save little.
+constexpr long long kSmallestBackdrop = 64 * 1024;
+
+}  // namespace
+
+void Backdrop::compose(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& area,
+                       const std::vector<Drawn>& items, const std::vector<char>& changed,
+                       std::uint32_t background) {
+  // The kept area grows to hold the areas that change together from frame to frame (a wheel,
+  // then the wheel and its lights), so long as it stays near their size.
+  PixelRect keep = area;
+  if (!pixels_.empty() && !(area_ & area).empty() &&
+      (area_ | area).area() * 2 <= (area_.area() + area.area()) * 3 / 2 + 2 * kSmallestBackdrop)
+    keep = area_ | area;
+  // The pieces under the first new one that touches the kept area, and what they are.
+  size_t count = 0;
+  std::uint64_t signature = 1469598103934665603ull;
+  auto mix = [&](std::uint64_t v) { signature = (signature ^ v) * 1099511628211ull; };
+  for (; count < items.size(); ++count) {
+    const Drawn& d = items[count];
+    if ((d.bounds & keep).empty()) continue;
+    if (changed[count]) break;
+    mix(d.serial);
+    for (double v : {d.m.a, d.m.b, d.m.c, d.m.d, d.m.tx, d.m.ty}) {
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &v, sizeof bits);
+      mix(bits);
+    }
+    mix(static_cast<std::uint64_t>(d.tint.alpha) << 16 | static_cast<std::uint64_t>(d.tint.shade));
+  }
+  if (count == 0 || keep.area() < kSmallestBackdrop) {
+    composeArea(pixels, stride, area, items, 0, items.size(), background);
+    return;
+  }
+  if (keep != area_ || count != count_ || signature != signature_) {
+    // Worked out once over the whole kept area, then kept.
+    composeArea(pixels, stride, keep, items, 0, count, background);
+    area_ = keep;
+    count_ = count;
+    signature_ = signature;
+    pixels_.resize(static_cast<size_t>(keep.area()));
+    for (int y = keep.y0; y < keep.y1; ++y)
+      std::memcpy(&pixels_[static_cast<size_t>(y - keep.y0) * keep.width()],
+                  pixels + static_cast<std::ptrdiff_t>(y) * stride + keep.x0,
+                  static_cast<size_t>(keep.width()) * 4);
+  } else {
+    for (int y = area.y0; y < area.y1; ++y)
+      std::memcpy(pixels + static_cast<std::ptrdiff_t>(y) * stride + area.x0,
+                  &pixels_[static_cast<size_t>(y - keep.y0) * keep.width() + (area.x0 - keep.x0)],
+                  static_cast<size_t>(area.width()) * 4);
+  }
+  composeArea(pixels, stride, area, items, count, items.size(), background);
+}
+
+}  // namespace roleta

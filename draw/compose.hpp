@@ -1,0 +1,53 @@
+// Drawing a frame on the CPU: the pieces a frame shows, laid one over the other into 32-bit
+// pixels (0xAARRGGBB words, as SDL's ARGB8888 and RGB888 surfaces hold them), only within an
+// area, so a frame that changed in one place is drawn again only there.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "draw/look_cache.hpp"
+
+namespace roleta {
+
+// One thing a frame draws: a piece where it lands in the output.
+struct Drawn {
+  const Piece* piece = nullptr;
+  std::uint64_t serial = 0;
+  Affine m;  // the piece's pixels to output pixels
+  Tint tint;
+  PixelRect bounds;  // the output pixels it touches
+  bool same(const Drawn& o) const {
+    return serial == o.serial && tint == o.tint && m.a == o.m.a && m.b == o.m.b && m.c == o.m.c &&
+           m.d == o.m.d && m.tx == o.m.tx && m.ty == o.m.ty;
+  }
+};
+
+// Whether m only moves a piece by whole pixels.
+bool wholeShift(const Affine& m);
+
+// Draws the items [from, to) touching area, in order; from the first, over a fill of background.
+void composeArea(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& area,
+                 const std::vector<Drawn>& items, size_t from, size_t to,
+                 std::uint32_t background);
+
+// What lies under the part of a frame that keeps changing (a turning wheel on a still
+// background), kept from one frame to the next: a frame that changes there again draws only
+// from the first piece that changed, over a copy of what was under it.
+class Backdrop {
+ public:
+  // Draws items into area; changed[i] tells whether items[i] is new in this frame.
+  void compose(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& area,
+               const std::vector<Drawn>& items, const std::vector<char>& changed,
+               std::uint32_t background);
+  void clear() { *this = Backdrop(); }
+
+ private:
+  PixelRect area_;
+  size_t count_ = 0;
+  std::uint64_t signature_ = 0;
+  std::vector<std::uint32_t> pixels_;
+};
+
+}  // namespace roleta

@@ -1,0 +1,330 @@
+#include "draw/look_cache.hpp"
+
+#include <algorithm>
+
+#include "app/frame_view.hpp"
+#include "app/stage.hpp"
+#include "app/texts.hpp"
+#include "draw/smear.hpp"
+
+namespace roleta {
+
+namespace {
+
+// The arc a fast face is smeared over: about what a camera's shutter sees of a wheel turning
+// ten times a second.
+constexpr double kSmearArc = 36;
+
+// Whether an upright piece is drawn while its view stands unturned.
+bool drawnUnturned(const Piece& p) {
+  if (p.upright == Upright::Always) return true;
+  const bool over = std::cos(p.angle * kPi / 180) < -0.02;
+  return over == (p.upright == Upright::Flipped);
+}
+
+// How far a piece's painted pixels reach from its view's origin, which a turn keeps them within.
+double reachOf(const Piece& p) {
+  double far = 0;
+  auto corner = [&](double x, double y) { far = std::max(far, std::hypot(x, y)); };
+  if (!p.canvas) {
+    for (int x : {p.x, p.x + p.w})
+      for (int y : {p.y, p.y + p.h}) corner(x, y);
+    return far;
+  }
+  // Rows scanned from each end for their first and last painted pixel.
+  for (int y = 0; y < p.h; ++y) {
+    const std::uint32_t* row = p.canvas->row(y);
+    int a = 0, b = p.w - 1;
+    while (a <= b && (row[a] >> 24) == 0) ++a;
+    while (b >= a && (row[b] >> 24) == 0) --b;
+    if (a > b) continue;
+    corner(p.x + a, p.y + y), corner(p.x + a, p.y + y + 1);
+    corner(p.x + b + 1, p.y + y), corner(p.x + b + 1, p.y + y + 1);
+  }
+  return far;
+}
+
+}  // namespace
+
+struct LookCache::Job {
+  Key key;
+  Need need = Need::Ahead;
+  double scale = 0;
+  const FrameView* owner = nullptr;
+  double atX = 0, atY = 0;
+  bool begun = false;
+  std::unique_ptr<LookPainter> painter;
+  std::unique_ptr<SmearPainter> smear;
+  bool step(Deadline deadline) {
+    begun = true;
+    return painter ? painter->step(deadline) : smear->step(deadline);
+  }
+};
+
+size_t LookCache::KeyHash::operator()(const Key& k) const {
+  size_t h = std::hash<int>()(k.content) * 0x9E3779B97F4A7C15u;
+  h ^= std::hash<int>()(k.frame) + 0x7F4A7C15u + (h << 6) + (h >> 2);
+  h ^= static_cast<size_t>(k.kind) * 0x51ED27u;
+  if (!k.field.empty()) h ^= std::hash<std::string>()(k.field) + (h << 6);
+  return h;
+}
+
+LookCache::LookCache(const GameTexts& texts, TextFonts& fonts) : texts_(texts), fonts_(fonts) {}
+
+LookCache::~LookCache() = default;
+
+int LookCache::contentOf(const nlohmann::json& look) {
+  if (auto it = contentByLook_.find(&look); it != contentByLook_.end()) return it->second;
+  // Looks written alike are one content; the text of a look is read once, when first drawn.
+  auto [at, added] =
+      contentByText_.emplace(look.dump(), static_cast<int>(contents_.size()));
+  if (added) contents_.push_back({&look, layersOf(look, texts_)});
+  contentByLook_.emplace(&look, at->second);
+  return at->second;
+}
+
+LookCache::Key LookCache::keyOf(int content, int frame, Kind kind, std::string_view field) const {
+  const bool perFrame = kind != Kind::Fixed;
+  return {content, perFrame ? frame : 0, kind,
+          perFrame && contents_[static_cast<size_t>(content)].layers.field ? std::string(field)
+                                                                            : std::string()};
+}
+
+bool LookCache::fresh(const Painted& p, double scale, const FrameView& view,
+                      const Place& place) const {
+  if (p.scale != scale || (p.solids && !place.upright)) return false;
+  return !p.cut || (p.owner == &view && std::abs(p.atX - place.atX) < 1e-6 &&
+                    std::abs(p.atY - place.atY) < 1e-6);
+}
+
+void LookCache::find(const FrameView& view, const nlohmann::json& look, int frame,
+                     std::string_view field, double scale, const Place& place, Need need,
+                     Found& out) {
+  out.pieces.clear();
+  out.complete = out.exact = true;
+  out.smear = nullptr;
+  const int content = contentOf(look);
+  const LookLayers& layers = contents_[static_cast<size_t>(content)].layers;
+  const Painted* parts[2] = {nullptr, nullptr};
+  int n = 0;
+  for (Kind kind : {Kind::Fixed, Kind::PerFrame}) {
+    if (!(kind == Kind::Fixed ? layers.fixed : layers.perFrame)) continue;
+    const Key key = keyOf(content, frame, kind, field);
+    auto it = painted_.find(key);
+    if (it == painted_.end()) {
+      out.complete = out.exact = false;
+      ask(key, need, scale, view, place);
+      continue;
+    }
+    Painted& p = *it->second;
+    if (need == Need::Now) p.used = frame_;
+    if (!fresh(p, scale, view, place)) {
+      out.exact = false;
+      ask(key, need, scale, view, place);
+    }
+    parts[n++] = &p;
+  }
+  // The two kinds' pieces merged by layer, each kind's pieces already in order.
+  size_t i = 0, k = 0;
+  const std::vector<Piece> none;
+  const std::vector<Piece>& a = parts[0] ? parts[0]->pieces : none;
+  const std::vector<Piece>& b = parts[1] ? parts[1]->pieces : none;
+  while (i < a.size() || k < b.size()) {
+    if (k >= b.size() || (i < a.size() && a[i].layer <= b[k].layer))
+      out.pieces.push_back(&a[i++]);
+    else
+      out.pieces.push_back(&b[k++]);
+  }
+}
+
+const Painted* LookCache::smear(const FrameView& view, const nlohmann::json& look, int frame,
+                                std::string_view field, double scale) {
+  const int content = contentOf(look);
+  const Key key = keyOf(content, frame, Kind::Smear, field);
+  if (auto it = painted_.find(key); it != painted_.end() && it->second->scale == scale) {
+    it->second->used = frame_;
+    return it->second.get();
+  }
+  if (std::any_of(jobs_.begin(), jobs_.end(), [&](const auto& j) { return j->key == key; }))
+    return nullptr;
+  // Made from the look's layers as painted at this scale.
+  const LookLayers& layers = contents_[static_cast<size_t>(content)].layers;
+  std::vector<std::shared_ptr<const Painted>> sources;
+  for (Kind kind : {Kind::Fixed, Kind::PerFrame}) {
+    if (!(kind == Kind::Fixed ? layers.fixed : layers.perFrame)) continue;
+    auto it = painted_.find(keyOf(content, frame, kind, field));
+    if (it == painted_.end() || it->second->scale != scale) return nullptr;
+    sources.push_back(it->second);
+  }
+  std::vector<const Piece*> pieces;
+  for (const auto& p : sources)
+    for (const Piece& piece : p->pieces)
+      if (!piece.still && piece.canvas && drawnUnturned(piece)) pieces.push_back(&piece);
+  std::stable_sort(pieces.begin(), pieces.end(),
+                   [](const Piece* x, const Piece* y) { return x->layer < y->layer; });
+  // A smear only adds to a face already drawn sharp: it waits behind every look needed now, first
+  // of those asked for ahead.
+  auto job = std::make_unique<Job>();
+  job->key = key;
+  job->need = Need::Ahead;
+  job->begun = true;
+  job->scale = scale;
+  job->owner = &view;
+  job->smear = std::make_unique<SmearPainter>(std::move(pieces), std::move(sources), kSmearArc);
+  auto at = std::find_if(jobs_.begin(), jobs_.end(),
+                         [](const auto& j) { return j->need == Need::Ahead; });
+  jobs_.insert(at, std::move(job));
+  return nullptr;
+}
+
+bool LookCache::ready(const nlohmann::json& look, int frame, std::string_view field,
+                      double scale) const {
+  auto known = contentByLook_.find(&look);
+  if (known == contentByLook_.end()) return false;
+  const LookLayers& layers = contents_[static_cast<size_t>(known->second)].layers;
+  for (Kind kind : {Kind::Fixed, Kind::PerFrame}) {
+    if (!(kind == Kind::Fixed ? layers.fixed : layers.perFrame)) continue;
+    auto it = painted_.find(keyOf(known->second, frame, kind, field));
+    if (it == painted_.end() || it->second->scale != scale) return false;
+  }
+  return true;
+}
+
+void LookCache::ask(const Key& key, Need need, double scale, const FrameView& view,
+                    const Place& place) {
+  auto it = std::find_if(jobs_.begin(), jobs_.end(), [&](const auto& j) { return j->key == key; });
+  if (it != jobs_.end()) {
+    Job& job = **it;
+    const bool moved = job.scale != scale || (job.owner != &view && job.painter && job.begun);
+    if (!moved && (need == Need::Ahead || job.need == Need::Now)) return;
+    if (moved) {
+      jobs_.erase(it);
+    } else {
+      // Asked for now after ahead: it goes after the other needed ones.
+      std::unique_ptr<Job> keep = std::move(*it);
+      jobs_.erase(it);
+      keep->need = Need::Now;
+      enqueue(std::move(keep));
+      return;
+    }
+  }
+  const Content& content = contents_[static_cast<size_t>(key.content)];
+  // Nothing of a look is painted further out than about twice the stage's size.
+  LookContext context{texts_, fonts_, scale, 4000 * scale, place.upright, place.visible,
+                      place.upright};
+  auto job = std::make_unique<Job>();
+  job->key = key;
+  job->need = need;
+  job->scale = scale;
+  job->owner = &view;
+  job->atX = place.atX;
+  job->atY = place.atY;
+  job->painter =
+      std::make_unique<LookPainter>(*content.look, key.frame == 0 ? 1 : key.frame, key.field,
+                                    context, key.kind == Kind::Fixed ? Layers::Fixed
+                                                                     : Layers::PerFrame);
+  enqueue(std::move(job));
+}
+
+void LookCache::enqueue(std::unique_ptr<Job> job) {
+  // Needed looks go after the needed ones asked for before, ahead of those asked for ahead.
+  auto at = job->need == Need::Ahead
+                ? jobs_.end()
+                : std::find_if(jobs_.begin(), jobs_.end(),
+                               [](const auto& j) { return j->need == Need::Ahead; });
+  jobs_.insert(at, std::move(job));
+}
+
+bool LookCache::work(Deadline deadline, Need upTo) {
+  while (!jobs_.empty()) {
+    Job& job = *jobs_.front();
+    if (upTo == Need::Now && job.need == Need::Ahead) break;
+    // Looks asked for ahead wait while the budget is mostly taken, so they never push out what
+    // is drawn.
+    if (job.need == Need::Ahead && !job.begun && bytes_ > budget_ / 4 * 3) {
+      jobs_.pop_front();
+      continue;
+    }
+    const bool done = job.step(deadline);
+    if (done) {
+      finish(job);
+      jobs_.pop_front();
+    }
+    if (std::chrono::steady_clock::now() >= deadline) break;
+  }
+  return !jobs_.empty();
+}
+
+bool LookCache::needing() const {
+  return !jobs_.empty() && jobs_.front()->need == Need::Now;
+}
+
+void LookCache::dropAhead() {
+  std::erase_if(jobs_, [](const auto& j) { return j->need == Need::Ahead && !j->begun; });
+}
+
+void LookCache::finish(Job& job) {
+  auto painted = std::make_shared<Painted>();
+  painted->scale = job.scale;
+  painted->used = frame_;
+  if (job.painter) {
+    painted->cut = job.painter->cut();
+    painted->owner = job.owner;
+    painted->atX = job.atX;
+    painted->atY = job.atY;
+    for (LookPiece& lp : job.painter->take()) {
+      Piece p;
+      p.x = lp.x, p.y = lp.y, p.w = lp.w, p.h = lp.h;
+      p.canvas = std::move(lp.canvas);
+      p.solid = lp.solid;
+      p.opaque = p.canvas ? p.canvas->opaque() : (p.solid >> 24) == 255;
+      p.upright = lp.upright;
+      p.angle = lp.angle;
+      p.still = lp.still;
+      p.when = lp.when.empty() ? nullptr : job.owner->stage().find(lp.when);
+      p.layer = lp.layer;
+      painted->pieces.push_back(std::move(p));
+    }
+  } else if (std::unique_ptr<Piece> p = job.smear->take()) {
+    painted->pieces.push_back(std::move(*p));
+  }
+  for (Piece& p : painted->pieces) {
+    painted->solids = painted->solids || !p.canvas;
+    p.reach = reachOf(p);
+    p.serial = ++serial_;
+    p.scale = job.scale;
+    if (finish_) finish_(p);
+    painted->bytes += static_cast<size_t>(p.canvas || p.texture ? p.w : 0) * p.h * 4;
+  }
+  drop(job.key);
+  bytes_ += painted->bytes;
+  painted_[job.key] = std::move(painted);
+}
+
+void LookCache::drop(const Key& key) {
+  auto it = painted_.find(key);
+  if (it == painted_.end()) return;
+  bytes_ -= it->second->bytes;
+  painted_.erase(it);
+}
+
+void LookCache::endFrame() {
+  if (bytes_ <= budget_) return;
+  std::vector<std::pair<std::uint64_t, Key>> idle;
+  for (const auto& [key, p] : painted_)
+    if (p->used != frame_) idle.push_back({p->used, key});
+  std::sort(idle.begin(), idle.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [used, key] : idle) {
+    if (bytes_ <= budget_) break;
+    drop(key);
+  }
+}
+
+void LookCache::clear() {
+  painted_.clear();
+  jobs_.clear();
+  bytes_ = 0;
+}
+
+}  // namespace roleta

@@ -1,0 +1,159 @@
+// The painted looks the renderer draws from, kept between frames within a budget of memory.
+//
+// A look is known by its content, not by its view: views whose looks are written alike (the ten
+// pickers' pictures, the two modes' buttons) share what is painted for them. A look's layers
+// that are the same on every frame are painted once for all its frames; the layers that differ
+// are painted a frame at a time, and, for a look showing its view's own text, a text at a time.
+// Each painted layer knows the scale it was painted at: after the output changes size it is
+// drawn scaled while it is painted again. Painting is asked for (needed now, or ahead of time)
+// and done in steps within a deadline, needed looks first; a look that is not painted yet is
+// simply not drawn. When the painted pixels pass the budget, the layers drawn least recently go
+// first, never one drawn in the current frame.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "draw/look.hpp"
+
+namespace roleta {
+
+class FrameView;
+class Stage;
+
+struct TextureFree {
+  void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
+using Texture = std::unique_ptr<SDL_Texture, TextureFree>;
+
+// One painted piece of a look, at the scale its layer was painted at.
+struct Piece {
+  int x = 0, y = 0, w = 0, h = 0;  // output pixels from the view's origin
+  std::unique_ptr<Canvas> canvas;  // none for a solid piece, or once a GPU has it
+  std::uint32_t solid = 0;         // a solid piece's premultiplied colour
+  bool opaque = false;
+  Upright upright = Upright::Always;
+  double angle = 0;
+  bool still = false;
+  const FrameView* when = nullptr;  // drawn only while this view is seen
+  int layer = 0;
+  std::uint64_t serial = 0;  // unique to this painting of the piece
+  double scale = 1;          // the output pixels per stage unit it was painted at
+  double reach = 0;          // how far its painted pixels reach from its view's origin
+  mutable Texture texture;   // a GPU's copy
+};
+
+// A painted layer kind of a look, or a turning look's smeared face.
+struct Painted {
+  std::vector<Piece> pieces;
+  double scale = 0;
+  bool cut = false;  // cut to where its view stood: drawn elsewhere, it is painted again
+  bool solids = false;  // has solid pieces, which only an upright view can show
+  const FrameView* owner = nullptr;
+  double atX = 0, atY = 0;  // where the view's origin was, in output pixels, when cut
+  std::uint64_t used = 0;   // the frame it was last drawn in
+  size_t bytes = 0;
+};
+
+enum class Need { Now, Ahead };
+
+class LookCache {
+ public:
+  LookCache(const GameTexts& texts, TextFonts& fonts);
+  ~LookCache();
+
+  // The pixel budget, in bytes, for every painted piece together.
+  void setBudget(size_t bytes) { budget_ = bytes; }
+  size_t budget() const { return budget_; }
+  size_t bytes() const { return bytes_; }
+  // Called for every piece whose painting is done, before it is drawn (a GPU uploads it).
+  void onPainted(std::function<void(Piece&)> finish) { finish_ = std::move(finish); }
+  // How many looks have been painted since the start: when it moves, a frame has more to show.
+  std::uint64_t paintedCount() const { return serial_; }
+
+  // Where a view is drawn: its origin in output pixels, whether it stands upright, and then the
+  // part of the output the stage shows, in the view's own output pixels.
+  struct Place {
+    double atX = 0, atY = 0;
+    bool upright = true;
+    PixelRect visible;
+  };
+  // What a view's look is drawn from now, in the order its pieces are drawn; pieces of layers
+  // not painted yet are missing. Asks for what is missing or painted at another scale.
+  struct Found {
+    std::vector<const Piece*> pieces;
+    bool complete = true;  // every layer is painted
+    bool exact = true;     // and at this scale, for this place
+    const Painted* smear = nullptr;
+  };
+  void find(const FrameView& view, const nlohmann::json& look, int frame, std::string_view field,
+            double scale, const Place& place, Need need, Found& out);
+  // The smeared face of a turning look, once its layers are painted; asks for it when missing,
+  // after the looks needed now.
+  const Painted* smear(const FrameView& view, const nlohmann::json& look, int frame,
+                       std::string_view field, double scale);
+  // Whether every layer of the look is painted at this scale (for looks asked for ahead).
+  bool ready(const nlohmann::json& look, int frame, std::string_view field, double scale) const;
+
+  // Paints on what was asked for, needed looks first (and only those, when asked), until done or
+  // past the deadline; true while there is more to do.
+  bool work(Deadline deadline, Need upTo = Need::Ahead);
+  bool busy() const { return !jobs_.empty(); }
+  // Whether a look drawn now waits for its painting.
+  bool needing() const;
+  // Drops what was asked for ahead and not begun (the walk asks again).
+  void dropAhead();
+  // Frames are counted so that what each drew is known; at the end of one, over the budget, the
+  // layers drawn least recently go.
+  void beginFrame(std::uint64_t frame) { frame_ = frame; }
+  void endFrame();
+  void clear();
+
+ private:
+  enum class Kind : std::uint8_t { Fixed, PerFrame, Smear };
+  struct Key {
+    int content;
+    int frame;
+    Kind kind;
+    std::string field;
+    bool operator==(const Key& o) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const;
+  };
+  struct Job;
+  struct Content {
+    const nlohmann::json* look;
+    LookLayers layers;
+  };
+  int contentOf(const nlohmann::json& look);
+  Key keyOf(int content, int frame, Kind kind, std::string_view field) const;
+  bool fresh(const Painted& p, double scale, const FrameView& view, const Place& place) const;
+  void ask(const Key& key, Need need, double scale, const FrameView& view, const Place& place);
+  void enqueue(std::unique_ptr<Job> job);
+  void finish(Job& job);
+  void drop(const Key& key);
+
+  const GameTexts& texts_;
+  TextFonts& fonts_;
+  std::function<void(Piece&)> finish_;
+  size_t budget_ = 64u << 20;
+  size_t bytes_ = 0;
+  std::uint64_t frame_ = 0;
+  std::uint64_t serial_ = 0;
+  std::unordered_map<const nlohmann::json*, int> contentByLook_;
+  std::unordered_map<std::string, int> contentByText_;
+  std::vector<Content> contents_;
+  std::unordered_map<Key, std::shared_ptr<Painted>, KeyHash> painted_;
+  std::deque<std::unique_ptr<Job>> jobs_;  // needed first, in the order they were asked for
+};
+
+}  // namespace roleta
