@@ -1,37 +1,98 @@
 #!/usr/bin/env bash
-# The figures that need a real window, under a private Xvfb: the time from process start to the
-# first drawn frame, and the peak memory of the game against a bare SDL2 program that opens a
-# 720 x 1280 window and draws one texture. Usage: bench/window_figures.sh BUILD_DIR
+# The figures that need a real window, under a private Xvfb whose screen holds a 720 x 1280
+# window: the CPU the game uses over 10 s idle on the main screen and over 10 s spinning, and its
+# peak memory over a whole visit, each beside a bare SDL2 program that shows a whole 720 x 1280
+# picture 60 times a second in the same way (bench/bare_sdl.cpp); then the time from process
+# start to the first frame. Each figure is printed as a ratio against its reference.
+#   bench/window_figures.sh BUILD_DIR [cpu|gpu]
+# "cpu" (the default) is how the game draws where OpenGL is a CPU rasteriser, as under Xvfb;
+# "gpu" makes it use SDL's OpenGL renderer anyway (SDL_RENDER_DRIVER=opengl), with the bare
+# program doing the same.
 set -euo pipefail
 build=${1:?the build folder, e.g. build/test}
-game=$build/roleta
+way=${2:-cpu}
+game=$(realpath "$build/roleta")
 bare=$build/bench/roleta_bare_sdl
 startup=$build/bench/roleta_startup_bench
+seconds=10
 work=$(mktemp -d)
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1440x1440x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -1 "$work/display")" SDL_AUDIODRIVER=dummy
+[ "$way" = gpu ] && export SDL_RENDER_DRIVER=opengl
 
-"$startup" --benchmark_repetitions=1
+ticks=$(getconf CLK_TCK)
+# CPU seconds a process has used so far.
+cpu() { awk -v t="$ticks" '{ printf "%.3f", ($14 + $15) / t }' "/proc/$1/stat"; }
+peak() { awk '/VmHWM/ { print $2 }' "/proc/$1/status"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'; }
 
-# A whole visit: start screen, both modes, spins and stops, the menu, the custom wheel.
+# The bare program: its CPU over the same seconds, and its peak memory.
+"$bare" "$way" $((seconds + 2)) &
+barePid=$!
+sleep 1
+before=$(cpu $barePid)
+sleep $seconds
+bareCpu=$(awk -v a="$(cpu $barePid)" -v b="$before" -v s=$seconds 'BEGIN { printf "%.4f", (a - b) / s }')
+barePeak=$(peak $barePid)
+wait $barePid
+
+# The game in its own loop: the start button clicked, idle, then spinning from the space bar.
+mkdir "$work/data"
+"$game" --seed 1 --data-dir "$work/data" &
+gamePid=$!
+window=$(xdotool search --sync --onlyvisible --name '^Roleta$' | head -1)
+eval "$(xdotool getwindowgeometry --shell "$window")"
+sleep 1
+# The start button is at (360, 1010) on the 720 x 1280 stage, letterboxed into the window.
+read -r x y < <(awk -v w="$WIDTH" -v h="$HEIGHT" 'BEGIN {
+  s = (w / 720 < h / 1280) ? w / 720 : h / 1280
+  printf "%d %d\n", (w - 720 * s) / 2 + 360 * s, (h - 1280 * s) / 2 + 1010 * s }')
+xdotool mousemove --window "$window" "$x" "$y" click 1
+sleep 3
+before=$(cpu $gamePid)
+sleep $seconds
+idleCpu=$(awk -v a="$(cpu $gamePid)" -v b="$before" -v s=$seconds 'BEGIN { printf "%.4f", (a - b) / s }')
+xdotool key --window "$window" space
+sleep 1
+before=$(cpu $gamePid)
+sleep $seconds
+spinCpu=$(awk -v a="$(cpu $gamePid)" -v b="$before" -v s=$seconds 'BEGIN { printf "%.4f", (a - b) / s }')
+xdotool key --window "$window" space
+sleep 1
+gamePeak=$(peak $gamePid)
+xdotool key --window "$window" Escape
+wait $gamePid
+
+echo "window ${WIDTH}x${HEIGHT}, drawing: $way"
+echo "CPU, bare program showing 60 whole frames a second: $bareCpu cpu-s/s"
+echo "CPU, game spinning $seconds s: $spinCpu cpu-s/s, $(ratio "$spinCpu" "$bareCpu") x the bare program"
+echo "CPU, game idle on the main screen $seconds s: $idleCpu cpu-s/s," \
+  "$(ratio "$idleCpu" "$spinCpu") x spinning"
+echo "peak memory, bare program: $barePeak KiB; game through idle and spinning: $gamePeak KiB," \
+  "$(ratio "$gamePeak" "$barePeak") x"
+
+# A whole visit through the script runner in the window: start screen, both modes, spins and
+# stops with their cards, the menu, the custom wheel with a name and a picture.
 {
   echo "tick 2"
   echo "tap inicio"
-  echo "tick 2"
+  echo "tick 30"
   for _ in 1 2 3; do printf 'tap roleta1/bnt_play\ntick 30\ntap roleta1/bnt_pause\ntick 40\n'; done
-  printf 'tap setas01/prox\ntick 2\n'
+  printf 'tap setas01/prox\ntick 20\n'
   for _ in 1 2 3; do printf 'tap roleta1/bnt_play2\ntick 30\ntap roleta1/bnt_pause2\ntick 40\n'; done
-  printf 'tap setas01/prox\ntick 2\ntap MenuMas/voltando\ntick 10\ntap MenuMas/voltando\ntick 2\n'
-  printf 'tap vlt\ntick 10\ntap roletaEdite/playEdite\ntick 30\ntap roletaEdite/pauseEdite\ntick 60\n'
+  printf 'tap setas01/prox\ntick 20\ntap MenuMas/voltando\ntick 30\ntap MenuMas/voltando\ntick 20\n'
+  printf 'tap vlt\ntick 30\ntap roletaEdite/edite3/txtusuario1_3\ntick 5\ntype Ana\nkey Return\n'
+  printf 'tap roletaEdite/edite3/fts3\ntick 30\ntap roletaEdite/bnt1_3/bnt12s1_3\ntick 30\n'
+  printf 'tap roletaEdite/playEdite\ntick 30\ntap roletaEdite/pauseEdite\ntick 60\n'
   echo "exit"
 } >"$work/visit.txt"
-mkdir "$work/data"
-bareKiB=$(/usr/bin/time -f %M "$bare" 2>&1 >/dev/null | tail -1)
-gameKiB=$(/usr/bin/time -f %M "$game" --script "$work/visit.txt" --seed 1 --data-dir "$work/data" \
-  2>&1 >/dev/null | tail -1)
-echo "peak memory: bare SDL2 window $bareKiB KiB, game $gameKiB KiB," \
-  "ratio $(awk "BEGIN { printf \"%.2f\", $gameKiB / $bareKiB }")"
+rm -rf "$work/data" && mkdir "$work/data"
+visitPeak=$(/usr/bin/time -f %M "$game" --script "$work/visit.txt" --seed 1 \
+  --data-dir "$work/data" 2>&1 >/dev/null | tail -1)
+echo "peak memory, a whole visit: $visitPeak KiB, $(ratio "$visitPeak" "$barePeak") x the bare program"
+
+"$startup" --benchmark_repetitions=1

@@ -21,6 +21,10 @@ Mix_Chunk* chunkOf(void* p) {
 
 // ALSA writes screens of errors when there is no sound card: its error handler is made quiet,
 // through the library SDL loads anyway, and the game says it once, in one line, instead.
+#ifdef __linux__
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
 void quietAlsa() {
 #ifdef __linux__
   static void* alsa = ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
@@ -28,7 +32,7 @@ void quietAlsa() {
   using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
   using SetHandler = int (*)(Handler);
   if (auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler")))
-    set([](const char*, int, const char*, int, const char*, ...) {});
+    set(ignoreAlsaError);
 #endif
 }
 
