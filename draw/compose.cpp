@@ -123,9 +123,12 @@ void Backdrop::compose(std::uint32_t* pixels, std::ptrdiff_t stride, const Pixel
     composeArea(pixels, stride, area, items, 0, items.size(), background);
     return;
   }
+  PixelRect drawn = area;
   if (keep != area_ || count != count_ || signature != signature_) {
-    // Worked out once over the whole kept area, then kept.
+    // Worked out once over the whole kept area, then kept; the pieces over it are then laid
+    // again over all of that area, not only over the part that changed.
     composeArea(pixels, stride, keep, items, 0, count, background);
+    drawn = keep;
     area_ = keep;
     count_ = count;
     signature_ = signature;
@@ -140,7 +143,7 @@ void Backdrop::compose(std::uint32_t* pixels, std::ptrdiff_t stride, const Pixel
                   &pixels_[static_cast<size_t>(y - keep.y0) * keep.width() + (area.x0 - keep.x0)],
                   static_cast<size_t>(area.width()) * 4);
   }
-  composeArea(pixels, stride, area, items, count, items.size(), background);
+  composeArea(pixels, stride, drawn, items, count, items.size(), background);
 }
 
 }  // namespace roleta

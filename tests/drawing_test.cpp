@@ -1,0 +1,160 @@
+// A frame drawn only where it changed is the frame drawn whole: a visit through every screen is
+// drawn by one renderer that keeps its picture from frame to frame and by one that draws each
+// frame from nothing, and the two pictures must be the same, pixel for pixel. The keeping
+// renderer draws either every display tick, as a window does, or only now and then, as the
+// runner's screenshots do, so its picture has to catch up with many changes at once.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ads.hpp"
+#include "app/elements.hpp"
+#include "app/keys.hpp"
+#include "draw/renderer.hpp"
+#include "platform/session.hpp"
+
+namespace roleta::testing {
+namespace {
+
+enum class Drawing { EveryTick, NowAndThen };
+
+class Visit {
+ public:
+  explicit Visit(Drawing drawing) : drawing_(drawing) {
+    LaunchOptions options;
+    options.headless = true;
+    options.seed = 1;
+    options.dataDir = (std::filesystem::temp_directory_path() /
+                       ("roleta-drawing-test-" + std::to_string(::getpid())))
+                          .string();
+    std::filesystem::remove_all(options.dataDir);
+    std::filesystem::create_directories(options.dataDir);
+    dataDir_ = options.dataDir;
+    session_ = std::make_unique<Session>(options, std::make_unique<RecordingAdService>(),
+                                         [](const std::string&) {});
+    kept_ = std::make_unique<Renderer>(session_->texts(), fontFiles());
+    whole_ = std::make_unique<Renderer>(session_->texts(), fontFiles());
+    for (auto& r : {kept_.get(), whole_.get()}) r->showAds(&session_->ads());
+    for (auto& s : {&keptPicture_, &wholePicture_})
+      *s = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_ARGB8888);
+    session_->preloader().step(0);
+    game().start();
+  }
+  ~Visit() {
+    kept_.reset();
+    whole_.reset();
+    SDL_FreeSurface(keptPicture_);
+    SDL_FreeSurface(wholePicture_);
+    std::filesystem::remove_all(dataDir_);
+  }
+  Game& game() { return session_->game(); }
+
+  void tap(std::string_view path) {
+    double x = 0, y = 0;
+    game().stage().centreOf(game().view(std::string(path)), x, y);
+    game().press(x, y);
+  }
+  void ticks(int n) {
+    for (int i = 0; i < n; ++i) {
+      game().tick();
+      if (drawing_ == Drawing::EveryTick) {
+        kept_->draw(game().stage(), keptPicture_, Deadline::max());
+        drawWhole();
+      } else {
+        kept_->follow(game().stage());
+        whole_->follow(game().stage());
+      }
+    }
+  }
+  // Both pictures of the frame now; where they differ, the first pixel that does.
+  void expectSame(const std::string& where) {
+    kept_->draw(game().stage(), keptPicture_, Deadline::max());
+    drawWhole();
+    const auto* a = static_cast<const std::uint32_t*>(keptPicture_->pixels);
+    const auto* b = static_cast<const std::uint32_t*>(wholePicture_->pixels);
+    for (int y = 0; y < 1280; ++y)
+      for (int x = 0; x < 720; ++x)
+        if (a[y * 720 + x] != b[y * 720 + x]) {
+          ADD_FAILURE() << where << ": pixel " << x << "," << y << " is " << std::hex
+                        << a[y * 720 + x] << ", drawn whole " << b[y * 720 + x];
+          return;
+        }
+  }
+
+ private:
+  // The same frames, each drawn from nothing: the angle a wheel is drawn at depends on which
+  // frames were drawn, so this one draws the same frames as the other.
+  void drawWhole() {
+    whole_->invalidate();
+    whole_->draw(game().stage(), wholePicture_, Deadline::max());
+  }
+
+  Drawing drawing_;
+  std::string dataDir_;
+  std::unique_ptr<Session> session_;
+  std::unique_ptr<Renderer> kept_, whole_;
+  SDL_Surface* keptPicture_ = nullptr;
+  SDL_Surface* wholePicture_ = nullptr;
+};
+
+class DrawingTest : public ::testing::TestWithParam<Drawing> {};
+
+TEST_P(DrawingTest, AFrameDrawnWhereItChangedIsTheFrameDrawnWhole) {
+  Visit v(GetParam());
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    int ticks;
+  };
+  const std::vector<Step> steps = {
+      {"start screen", [] {}, 60},
+      {"family mode", [&] { v.tap(el::kStart); }, 30},
+      {"family spinning", [&] { v.tap(el::kSpin1); }, 20},
+      {"family card", [&] { v.tap(el::kStop1); }, 200},
+      {"party mode", [&] { v.tap(el::kModeArrow); }, 20},
+      {"party spinning", [&] { v.tap(el::kSpin2); }, 30},
+      {"party card", [&] { v.tap(el::kStop2); }, 200},
+      {"menu", [&] { v.tap(el::kMenuToggle); }, 30},
+      {"privacy note", [&] { v.tap(el::kMenuPrivacy); }, 30},
+      {"note closed", [&] { v.tap(el::kPrivacyNote); }, 10},
+      {"menu closed", [&] { v.tap(el::kMenuToggle); }, 30},
+      {"custom wheel", [&] { v.tap(el::kOpenCustom); }, 30},
+      {"typing a name",
+       [&] {
+         v.tap(el::slotText(3));
+         v.ticks(5);
+         v.game().stage().typeText("Ana");
+       },
+       5},
+      {"picker",
+       [&] {
+         v.game().pressKey(Key::Return);
+         v.tap(el::slotPicture(3));
+       },
+       30},
+      {"picture chosen", [&] { v.tap(el::pickerChoice(3, 12)); }, 30},
+      {"custom spinning", [&] { v.tap(el::kCustomSpin); }, 30},
+      {"custom halted", [&] { v.tap(el::kCustomStop); }, 200},
+      {"custom closed", [&] { v.tap(el::kCustomClose); }, 30},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    v.ticks(step.ticks);
+    v.expectSame(step.name);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawing, DrawingTest,
+                         ::testing::Values(Drawing::EveryTick, Drawing::NowAndThen),
+                         [](const auto& param) {
+                           return param.param == Drawing::EveryTick ? std::string("EveryTick")
+                                                                    : std::string("NowAndThen");
+                         });
+
+}  // namespace
+}  // namespace roleta::testing
