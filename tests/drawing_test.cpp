@@ -23,6 +23,10 @@ namespace {
 
 enum class Drawing { EveryTick, NowAndThen };
 
+// Half the stage's size each way: every piece is drawn scaled, and a visit drawn whole every
+// tick stays quick.
+constexpr int kWidth = 360, kHeight = 640;
+
 class Visit {
  public:
   explicit Visit(Drawing drawing) : drawing_(drawing) {
@@ -41,7 +45,7 @@ class Visit {
     whole_ = std::make_unique<Renderer>(session_->texts(), fontFiles());
     for (auto& r : {kept_.get(), whole_.get()}) r->showAds(&session_->ads());
     for (auto& s : {&keptPicture_, &wholePicture_})
-      *s = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_ARGB8888);
+      *s = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
     session_->preloader().step(0);
     game().start();
   }
@@ -77,11 +81,11 @@ class Visit {
     drawWhole();
     const auto* a = static_cast<const std::uint32_t*>(keptPicture_->pixels);
     const auto* b = static_cast<const std::uint32_t*>(wholePicture_->pixels);
-    for (int y = 0; y < 1280; ++y)
-      for (int x = 0; x < 720; ++x)
-        if (a[y * 720 + x] != b[y * 720 + x]) {
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        if (a[y * kWidth + x] != b[y * kWidth + x]) {
           ADD_FAILURE() << where << ": pixel " << x << "," << y << " is " << std::hex
-                        << a[y * 720 + x] << ", drawn whole " << b[y * 720 + x];
+                        << a[y * kWidth + x] << ", drawn whole " << b[y * kWidth + x];
           return;
         }
   }
