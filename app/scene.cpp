@@ -1,152 +1,489 @@
 #include "app/scene.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <set>
-#include <sstream>
+#include <cmath>
+#include <unordered_set>
+
+#include "app/json_file.hpp"
+#include "app/look_items.hpp"
+#include "app/texts.hpp"
 
 namespace roleta {
 
+// The file as parsed, templates expanded in place; the looks point into it.
+struct SceneSource {
+  explicit SceneSource(std::string text) : json(std::move(text)) {}
+  JsonFile json;
+};
+
 namespace {
 
-using nlohmann::json;
+using Alloc = rapidjson::Document::AllocatorType;
 
 [[noreturn]] void fail(const std::string& file, const std::string& path, const std::string& what) {
   throw SceneError(file + ": " + (path.empty() ? std::string("/") : path) + ": " + what);
 }
 
-double number(const json& j, const char* key, double fallback, const std::string& file,
-              const std::string& path) {
-  auto it = j.find(key);
-  if (it == j.end()) return fallback;
-  if (!it->is_number()) fail(file, path, std::string("'") + key + "' must be a number");
-  return it->get<double>();
+std::string childPath(const std::string& parent, const JsonValue& child, std::size_t index) {
+  const std::string prefix = parent.empty() ? std::string() : parent + "/";
+  if (child.IsObject())
+    if (auto it = child.FindMember("name");
+        it != child.MemberEnd() && it->value.IsString() && it->value.GetStringLength() > 0)
+      return prefix + std::string(textOf(it->value));
+  return prefix + "#" + std::to_string(index);
 }
 
-bool flag(const json& j, const char* key, bool fallback, const std::string& file,
-          const std::string& path) {
-  auto it = j.find(key);
-  if (it == j.end()) return fallback;
-  if (!it->is_boolean()) fail(file, path, std::string("'") + key + "' must be true or false");
-  return it->get<bool>();
+bool isEach(const JsonValue& child) {
+  return child.IsObject() && child.HasMember("each");
 }
 
-ViewSpec parseView(json& j, const std::string& path, int parentFrames, const std::string& file) {
-  if (!j.is_object()) fail(file, path, "a view must be an object");
+// An argument's name: a word of letters, digits and '_', not starting with a digit.
+bool isWord(std::string_view s) {
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  return !s.empty() && letter(s[0]) &&
+         std::all_of(s.begin(), s.end(), [&](char c) { return letter(c) || digit(c); });
+}
+
+// Replaces every {"each": NAME, "with": [...]} in a list of children with its copies of the
+// template, depth first, so the reader sees a tree of plain views.
+class Expander {
+ public:
+  Expander(rapidjson::Document& doc, const std::string& file)
+      : alloc_(doc.GetAllocator()), file_(file) {
+    if (auto it = doc.FindMember("templates"); it != doc.MemberEnd()) {
+      if (!it->value.IsObject()) fail(file_, "templates", "must be an object of views");
+      templates_ = &it->value;
+    }
+  }
+
+  // The arguments of a copy, and of the copies it lies in.
+  struct Env {
+    const JsonValue& args;
+    const Env* outer;
+  };
+
+  void expand(JsonValue& view, const std::string& path, int depth, const Env* env) {
+    if (depth > kMaxViewDepth)
+      fail(file_, path, "views nest deeper than " + std::to_string(kMaxViewDepth));
+    if (!view.IsObject()) return;
+    auto children = view.FindMember("children");
+    if (children == view.MemberEnd() || !children->value.IsArray()) return;
+    JsonValue& list = children->value;
+    if (std::none_of(list.Begin(), list.End(), isEach)) {
+      for (rapidjson::SizeType i = 0; i < list.Size(); ++i)
+        expand(list[i], childPath(path, list[i], i), depth + 1, env);
+      return;
+    }
+    JsonValue out(rapidjson::kArrayType);
+    for (JsonValue& child : list.GetArray()) {
+      if (isEach(child)) {
+        instantiate(child, out, path, depth + 1, env);
+      } else {
+        expand(child, childPath(path, child, out.Size()), depth + 1, env);
+        out.PushBack(child, alloc_);
+      }
+    }
+    list = out;
+  }
+
+ private:
+  static constexpr int kMaxCopyDepth = 2 * kMaxViewDepth + 8;
+
+  // The copies one {"each", "with"} entry among parent's children stands for, appended to out.
+  void instantiate(const JsonValue& entry, JsonValue& out, const std::string& parent, int depth,
+                   const Env* env) {
+    const std::string path =
+        (parent.empty() ? "" : parent + "/") + "#" + std::to_string(out.Size());
+    for (const auto& m : entry.GetObject())
+      if (textOf(m.name) != "each" && textOf(m.name) != "with")
+        fail(file_, path, "'" + std::string(textOf(m.name)) + "' is not a key of an 'each'");
+    const JsonValue& name = entry["each"];
+    const JsonValue* tmpl = nullptr;
+    if (templates_ != nullptr && name.IsString())
+      if (auto it = templates_->FindMember(name); it != templates_->MemberEnd()) tmpl = &it->value;
+    if (tmpl == nullptr) fail(file_, path, "'each' must name one of the templates");
+    auto with = entry.FindMember("with");
+    if (with == entry.MemberEnd() || !with->value.IsArray())
+      fail(file_, path, "'with' must be a list of the copies' arguments");
+    for (const JsonValue& args : with->value.GetArray()) {
+      if (!args.IsObject()) fail(file_, path, "'with' must be a list of objects of arguments");
+      const Env inner{args, env};
+      JsonValue view;
+      copy(*tmpl, view, &inner, path, 0);
+      expand(view, childPath(parent, view, out.Size()), depth, &inner);
+      out.PushBack(view, alloc_);
+    }
+  }
+
+  const JsonValue& argument(std::string_view name, const Env* env, const std::string& path) const {
+    // As a value: a bare pointer would be read up to a NUL, past the name's end.
+    const JsonValue key(rapidjson::StringRef(name.data(), name.size()));
+    for (; env != nullptr; env = env->outer)
+      if (auto it = env->args.FindMember(key); it != env->args.MemberEnd()) return it->value;
+    fail(file_, path, "'{" + std::string(name) + "}' is given by no 'with' around it");
+  }
+
+  // A text of a template with its arguments put in: "{a}" alone is the argument itself.
+  void copyText(const JsonValue& from, JsonValue& to, const Env* env, const std::string& path,
+                int depth) {
+    const std::string_view s = textOf(from);
+    if (s.size() > 2 && s.front() == '{' && s.back() == '}' && isWord(s.substr(1, s.size() - 2)))
+      return copy(argument(s.substr(1, s.size() - 2), env, path), to, nullptr, path, depth + 1);
+    std::string out;
+    std::size_t done = 0;
+    for (std::size_t open = s.find('{'); open != std::string_view::npos;
+         open = s.find('{', open + 1)) {
+      const std::size_t close = s.find('}', open);
+      if (close == std::string_view::npos) break;
+      const std::string_view name = s.substr(open + 1, close - open - 1);
+      if (!isWord(name)) continue;
+      const JsonValue& a = argument(name, env, path);
+      out.append(s.substr(done, open - done));
+      if (a.IsString())
+        out.append(textOf(a));
+      else if (a.IsInt64())
+        out.append(std::to_string(a.GetInt64()));
+      else
+        fail(file_, path,
+             "'{" + std::string(name) +
+                 "}' is put into a text: it must be a text or a whole number");
+      done = close + 1;
+    }
+    if (done == 0) {
+      to.SetString(rapidjson::StringRef(s.data(), s.size()));
+    } else {
+      out.append(s.substr(done));
+      to.SetString(out.data(), static_cast<rapidjson::SizeType>(out.size()), alloc_);
+    }
+  }
+
+  // A deep copy of a template's value with its arguments put in; env is null for an argument's
+  // own value, which is taken as it is. Strings the copy keeps point into the file's text.
+  void copy(const JsonValue& from, JsonValue& to, const Env* env, const std::string& path,
+            int depth) {
+    if (++values_ > kMaxExpandedValues)
+      fail(file_, path,
+           "templates expand to more than " + std::to_string(kMaxExpandedValues) + " values");
+    if (depth > kMaxCopyDepth)
+      fail(file_, path, "a template's values nest deeper than " + std::to_string(kMaxCopyDepth));
+    if (from.IsString()) {
+      if (env != nullptr) return copyText(from, to, env, path, depth);
+      to.SetString(rapidjson::StringRef(from.GetString(), from.GetStringLength()));
+    } else if (from.IsArray()) {
+      to.SetArray();
+      to.Reserve(from.Size(), alloc_);
+      for (const JsonValue& e : from.GetArray()) {
+        JsonValue c;
+        copy(e, c, env, path, depth + 1);
+        to.PushBack(c, alloc_);
+      }
+    } else if (from.IsObject()) {
+      to.SetObject();
+      for (const auto& m : from.GetObject()) {
+        JsonValue c;
+        copy(m.value, c, env, path, depth + 1);
+        to.AddMember(JsonValue(rapidjson::StringRef(m.name.GetString(), m.name.GetStringLength())),
+                     c, alloc_);
+      }
+    } else {
+      to.CopyFrom(from, alloc_);
+    }
+  }
+
+  Alloc& alloc_;
+  const std::string& file_;
+  const JsonValue* templates_ = nullptr;
+  std::size_t values_ = 0;
+};
+
+}  // namespace
+
+// Reads the expanded tree into view specs, one field at a time from a table.
+class SceneReader {
+ public:
+  SceneReader(std::shared_ptr<SceneSource> source, Scene& scene)
+      : source_(std::move(source)), scene_(scene), file_(scene.file) {}
+
+  void read();
+
+ private:
+  struct Place {
+    SceneReader& r;
+    const std::string& path;
+    int parentFrames;
+  };
+  using FieldRead = void (*)(const Place&, const JsonValue&, ViewSpec&);
+  struct ViewField {
+    std::string_view key;
+    FieldRead read;
+  };
+  static const ViewField kViewFields[];
+
+  [[noreturn]] void fail(const std::string& path, const std::string& what) const {
+    roleta::fail(file_, path, what);
+  }
+  static std::string quoted(std::string_view key) { return "'" + std::string(key) + "' "; }
+
+  static double number(const Place& p, const JsonValue& v, std::string_view key) {
+    if (!v.IsNumber() || std::abs(v.GetDouble()) > kMaxCoordinate)
+      p.r.fail(p.path, quoted(key) + "must be a number within " +
+                           std::to_string(static_cast<long long>(kMaxCoordinate)) + " of 0");
+    return v.GetDouble();
+  }
+  static bool flag(const Place& p, const JsonValue& v, std::string_view key) {
+    if (!v.IsBool()) p.r.fail(p.path, quoted(key) + "must be true or false");
+    return v.GetBool();
+  }
+  static int count(const Place& p, const JsonValue& v, std::string_view key, int most) {
+    if (!v.IsInt() || v.GetInt() < 1 || v.GetInt() > most)
+      p.r.fail(p.path, quoted(key) + "must be a whole number from 1 to " + std::to_string(most));
+    return v.GetInt();
+  }
+  static std::string text(const Place& p, const JsonValue& v, std::string_view key,
+                          std::size_t most) {
+    if (!v.IsString() || v.GetStringLength() > most)
+      p.r.fail(p.path,
+               quoted(key) + "must be a text of at most " + std::to_string(most) + " bytes");
+    return std::string(textOf(v));
+  }
+  static std::vector<double> numbers(const Place& p, const JsonValue& v, std::string_view key,
+                                     std::size_t size, const std::string& form) {
+    if (!v.IsArray() || v.Size() != size) p.r.fail(p.path, quoted(key) + "must be " + form);
+    std::vector<double> out;
+    out.reserve(size);
+    for (const JsonValue& n : v.GetArray()) out.push_back(number(p, n, key));
+    return out;
+  }
+
+  ViewSpec readView(const JsonValue& j, const std::string& path, int parentFrames, int depth);
+  void readLook(const JsonValue& look, ViewSpec& v);
+  void readChildren(const JsonValue& list, ViewSpec& v, int depth);
+  const ViewSpec* find(std::string_view path) const;
+
+  std::shared_ptr<SceneSource> source_;
+  Scene& scene_;
+  const std::string& file_;
+  std::size_t views_ = 0;
+  std::vector<TextUse> whiles_;  // where a look item is drawn only while another view is seen
+};
+
+const SceneReader::ViewField SceneReader::kViewFields[] = {
+    {"name",
+     [](const Place& p, const JsonValue& v, ViewSpec& s) {
+       s.name = text(p, v, "name", 100);
+       if (s.name.find('/') != std::string::npos) p.r.fail(p.path, "a name cannot hold '/'");
+     }},
+    {"kind", [](const Place& p, const JsonValue& v, ViewSpec& s) { s.kind = text(p, v, "kind", 100); }},
+    {"frames",
+     [](const Place& p, const JsonValue& v, ViewSpec& s) {
+       s.frames = count(p, v, "frames", kMaxFrames);
+     }},
+    {"x", [](const Place& p, const JsonValue& v, ViewSpec& s) { s.x = number(p, v, "x"); }},
+    {"y", [](const Place& p, const JsonValue& v, ViewSpec& s) { s.y = number(p, v, "y"); }},
+    {"rotation",
+     [](const Place& p, const JsonValue& v, ViewSpec& s) { s.rotation = number(p, v, "rotation"); }},
+    {"scaleX",
+     [](const Place& p, const JsonValue& v, ViewSpec& s) { s.scaleX = number(p, v, "scaleX"); }},
+    {"turn",
+     [](const Place& p, const JsonValue& v, ViewSpec& s) {
+       s.turn = numbers(p, v, "turn", static_cast<std::size_t>(p.parentFrames),
+                        "one angle for each frame of the parent");
+     }},
+    {"shown",
+     [](const Place& p, const JsonValue& v, ViewSpec& s) { s.shown = flag(p, v, "shown"); }},
+    {"start",
+     [](const Place& p, const JsonValue& v, ViewSpec& s) {
+       const std::string_view w = v.IsString() ? textOf(v) : std::string_view();
+       if (w != "held" && w != "running")
+         p.r.fail(p.path, "'start' must be \"held\" or \"running\"");
+       s.start = w == "held" ? Play::Hold : Play::Run;
+     }},
+    {"on",
+     [](const Place& p, const JsonValue& v, ViewSpec& s) {
+       if (!v.IsArray() || v.Empty())
+         p.r.fail(p.path, "'on' must be a list of the parent's frames");
+       for (const JsonValue& f : v.GetArray()) {
+         if (!f.IsInt() || f.GetInt() < 1 || f.GetInt() > p.parentFrames)
+           p.r.fail(p.path, "'on' names a frame the parent does not have");
+         s.on.push_back(f.GetInt());
+       }
+     }},
+    {"hit",
+     [](const Place& p, const JsonValue& v, ViewSpec& s) {
+       const auto h = numbers(p, v, "hit", 4, "[x, y, width, height]");
+       if (h[2] < 0 || h[3] < 0) p.r.fail(p.path, "'hit' must have a width and a height of 0 or more");
+       s.hit = Rect{h[0], h[1], h[2], h[3]};
+     }},
+    {"text",
+     [](const Place& p, const JsonValue& v, ViewSpec& s) {
+       s.text = text(p, v, "text", kMaxTextBytes);
+     }},
+    {"textRef",
+     [](const Place& p, const JsonValue& v, ViewSpec& s) {
+       s.textRef = text(p, v, "textRef", 200);
+       if (s.textRef.empty()) p.r.fail(p.path, "'textRef' must name a text");
+     }},
+    {"editable",
+     [](const Place& p, const JsonValue& v, ViewSpec& s) { s.editable = flag(p, v, "editable"); }},
+    {"maxChars",
+     [](const Place& p, const JsonValue& v, ViewSpec& s) {
+       s.maxChars = count(p, v, "maxChars", kMaxChars);
+     }},
+    // Read once the view's own fields are known: their items and views depend on its frames.
+    {"look", [](const Place&, const JsonValue&, ViewSpec&) {}},
+    {"children", [](const Place&, const JsonValue&, ViewSpec&) {}},
+};
+
+ViewSpec SceneReader::readView(const JsonValue& j, const std::string& path, int parentFrames,
+                               int depth) {
+  if (!j.IsObject()) fail(path, "a view must be an object");
+  if (depth > kMaxViewDepth) fail(path, "views nest deeper than " + std::to_string(kMaxViewDepth));
+  if (++views_ > kMaxViews)
+    fail(path, "the scene has more than " + std::to_string(kMaxViews) + " views");
   ViewSpec v;
   v.path = path;
-  if (auto it = j.find("name"); it != j.end()) {
-    if (!it->is_string()) fail(file, path, "'name' must be a text");
-    v.name = it->get<std::string>();
-    if (v.name.find('/') != std::string::npos) fail(file, path, "a name cannot hold '/'");
+  const Place place{*this, path, parentFrames};
+  for (const auto& m : j.GetObject()) {
+    const std::string_view key = textOf(m.name);
+    const ViewField* field = entryFor(kViewFields, key);
+    if (field == nullptr) fail(path, quoted(key) + "is not a view's key");
+    field->read(place, m.value, v);
   }
-  if (auto it = j.find("kind"); it != j.end()) {
-    if (!it->is_string()) fail(file, path, "'kind' must be a text");
-    v.kind = it->get<std::string>();
+  if (!v.textRef.empty()) {
+    if (!v.text) fail(path, "'textRef' belongs on a text field: give it a 'text' too");
+    scene_.textUses.push_back({path.empty() ? "/" : path, v.textRef, false});
   }
-  if (auto it = j.find("frames"); it != j.end()) {
-    if (!it->is_number_integer() || it->get<int>() < 1)
-      fail(file, path, "'frames' must be a whole number of at least 1");
-    v.frames = it->get<int>();
+  if (auto it = j.FindMember("look"); it != j.MemberEnd()) readLook(it->value, v);
+  if (auto it = j.FindMember("children"); it != j.MemberEnd()) readChildren(it->value, v, depth);
+  return v;
+}
+
+void SceneReader::readLook(const JsonValue& look, ViewSpec& v) {
+  LookRefs refs;
+  if (std::string what = checkLook(look, v.frames, refs); !what.empty()) fail(v.path, what);
+  const std::string where = (v.path.empty() ? "/" : v.path) + ": look item ";
+  for (const LookRefs::Ref& r : refs.texts)
+    scene_.textUses.push_back({where + std::to_string(r.item), r.ref, true});
+  for (const LookRefs::Ref& r : refs.views)
+    whiles_.push_back({where + std::to_string(r.item), r.ref, false});
+  if (look.Empty()) return;
+  v.look.source_ = source_;
+  v.look.items_ = &look;
+}
+
+void SceneReader::readChildren(const JsonValue& list, ViewSpec& v, int depth) {
+  if (!list.IsArray()) fail(v.path, "'children' must be a list");
+  std::unordered_set<std::string_view> names;
+  v.children.reserve(list.Size());
+  for (rapidjson::SizeType i = 0; i < list.Size(); ++i) {
+    const JsonValue& c = list[i];
+    const std::string path = childPath(v.path, c, i);
+    if (c.IsObject())
+      if (auto it = c.FindMember("name");
+          it != c.MemberEnd() && it->value.IsString() && it->value.GetStringLength() > 0)
+        if (!names.insert(textOf(it->value)).second) fail(path, "two elements here have this name");
+    v.children.push_back(readView(c, path, v.frames, depth + 1));
   }
-  v.x = number(j, "x", 0, file, path);
-  v.y = number(j, "y", 0, file, path);
-  v.rotation = number(j, "rotation", 0, file, path);
-  v.scaleX = number(j, "scaleX", 1, file, path);
-  v.shown = flag(j, "shown", true, file, path);
-  if (auto it = j.find("start"); it != j.end()) {
-    if (*it == "held")
-      v.start = Play::Hold;
-    else if (*it == "running")
-      v.start = Play::Run;
-    else
-      fail(file, path, "'start' must be \"held\" or \"running\"");
-  }
-  if (auto it = j.find("on"); it != j.end()) {
-    if (!it->is_array() || it->empty())
-      fail(file, path, "'on' must be a list of the parent's frames");
-    for (const json& f : *it) {
-      if (!f.is_number_integer() || f.get<int>() < 1 || f.get<int>() > parentFrames)
-        fail(file, path, "'on' names a frame the parent does not have");
-      v.on.push_back(f.get<int>());
-    }
-  }
-  if (auto it = j.find("hit"); it != j.end()) {
-    if (!it->is_array() || it->size() != 4 ||
-        !std::all_of(it->begin(), it->end(), [](const json& n) { return n.is_number(); }))
-      fail(file, path, "'hit' must be [x, y, width, height]");
-    v.hit = Rect{(*it)[0].get<double>(), (*it)[1].get<double>(), (*it)[2].get<double>(),
-                 (*it)[3].get<double>()};
-  }
-  if (auto it = j.find("text"); it != j.end()) {
-    if (!it->is_string()) fail(file, path, "'text' must be a text");
-    v.text = it->get<std::string>();
-  }
-  if (auto it = j.find("turn"); it != j.end()) {
-    if (!it->is_array() || it->size() != static_cast<size_t>(parentFrames) ||
-        !std::all_of(it->begin(), it->end(), [](const json& n) { return n.is_number(); }))
-      fail(file, path, "'turn' must give one angle for each frame of the parent");
-    for (const json& a : *it) v.turn.push_back(a.get<double>());
-  }
-  v.editable = flag(j, "editable", false, file, path);
-  if (auto it = j.find("textRef"); it != j.end()) {
-    if (!it->is_string() || !v.text) fail(file, path, "'textRef' must be a text, on a text field");
-    v.textRef = it->get<std::string>();
-  }
-  if (auto it = j.find("maxChars"); it != j.end()) {
-    if (!it->is_number_integer() || it->get<int>() < 1)
-      fail(file, path, "'maxChars' must be a whole number of at least 1");
-    v.maxChars = it->get<int>();
-  }
-  // Looks are most of the file: moved, not copied, so the scene is held once.
-  if (auto it = j.find("look"); it != j.end()) v.look = std::move(*it);
-  if (auto it = j.find("children"); it != j.end()) {
-    if (!it->is_array()) fail(file, path, "'children' must be a list");
-    std::set<std::string> names;
-    for (size_t i = 0; i < it->size(); ++i) {
-      json& c = (*it)[i];
-      std::string name = c.is_object() && c.contains("name") && c["name"].is_string()
-                             ? c["name"].get<std::string>()
-                             : std::string();
-      std::string childPath = name.empty()
-                                  ? path + (path.empty() ? "" : "/") + "#" + std::to_string(i)
-                                  : path + (path.empty() ? "" : "/") + name;
-      if (!name.empty() && !names.insert(name).second)
-        fail(file, childPath, "two elements here have this name");
-      v.children.push_back(parseView(c, childPath, v.frames, file));
-    }
+}
+
+const ViewSpec* SceneReader::find(std::string_view path) const {
+  const ViewSpec* v = &scene_.root;
+  while (!path.empty() && v != nullptr) {
+    const std::string_view name = path.substr(0, path.find('/'));
+    path.remove_prefix(std::min(path.size(), name.size() + 1));
+    const ViewSpec* next = nullptr;
+    for (const ViewSpec& c : v->children)
+      if (c.name == name) next = &c;
+    v = next;
   }
   return v;
 }
 
+void SceneReader::read() {
+  rapidjson::Document& doc = source_->json.doc();
+  if (!doc.IsObject()) fail("", "the scene must be a JSON object");
+  for (const auto& m : doc.GetObject()) {
+    const std::string_view key = textOf(m.name);
+    if (key != "stage" && key != "templates" && key != "root")
+      fail("", quoted(key) + "is not a key of the scene: it has stage, templates and root");
+  }
+  if (auto it = doc.FindMember("stage"); it != doc.MemberEnd()) {
+    const Place place{*this, "stage", 1};
+    if (!it->value.IsObject()) fail("stage", "must be an object");
+    for (const auto& m : it->value.GetObject()) {
+      const std::string_view key = textOf(m.name);
+      if (key != "width" && key != "height")
+        fail("stage", quoted(key) + "is not a key of the stage");
+      const double size = number(place, m.value, key);
+      if (!(size > 0)) fail("stage", quoted(key) + "must be more than 0");
+      (key == "width" ? scene_.width : scene_.height) = size;
+    }
+  }
+  auto root = doc.FindMember("root");
+  if (root == doc.MemberEnd()) fail("", "the scene has no 'root'");
+  Expander(doc, file_).expand(root->value, "", 0, nullptr);
+  scene_.root = readView(root->value, "", 1, 0);
+  for (const TextUse& w : whiles_)
+    if (find(w.ref) == nullptr)
+      throw SceneError(file_ + ": " + w.where + ": 'while' names no view: \"" + w.ref + "\"");
+}
+
+namespace {
+
+nlohmann::json toJson(const JsonValue& v) {
+  switch (v.GetType()) {
+    case rapidjson::kNullType:
+      return nullptr;
+    case rapidjson::kFalseType:
+      return false;
+    case rapidjson::kTrueType:
+      return true;
+    case rapidjson::kStringType:
+      return std::string(textOf(v));
+    case rapidjson::kNumberType:
+      if (v.IsUint64()) return v.GetUint64();
+      if (v.IsInt64()) return v.GetInt64();
+      return v.GetDouble();
+    case rapidjson::kArrayType: {
+      nlohmann::json a = nlohmann::json::array();
+      for (const JsonValue& e : v.GetArray()) a.push_back(toJson(e));
+      return a;
+    }
+    case rapidjson::kObjectType: {
+      nlohmann::json o = nlohmann::json::object();
+      for (const auto& m : v.GetObject()) o[std::string(textOf(m.name))] = toJson(m.value);
+      return o;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-Scene parseScene(std::string_view text, const std::string& file) {
-  json doc;
-  try {
-    doc = json::parse(text);
-  } catch (const json::parse_error& e) {
-    throw SceneError(file + ": malformed JSON: " + e.what());
-  }
-  if (!doc.is_object()) fail(file, "", "the scene must be a JSON object");
+// Items were checked at load (app/look_items.hpp), so they nest only as deep as an item's
+// shape allows and the recursion above stays shallow.
+const nlohmann::json& LookSpec::items() const {
+  static const nlohmann::json none = nlohmann::json::array();
+  if (items_ == nullptr) return none;
+  if (!built_) built_ = toJson(*items_);
+  return *built_;
+}
+
+Scene parseScene(std::string text, const std::string& file) {
+  auto source = std::make_shared<SceneSource>(std::move(text));
+  if (!source->json.what().empty()) throw SceneError(file + ": " + source->json.what());
   Scene scene;
   scene.file = file;
-  if (auto it = doc.find("stage"); it != doc.end()) {
-    scene.width = number(*it, "width", 720, file, "stage");
-    scene.height = number(*it, "height", 1280, file, "stage");
-  }
-  auto root = doc.find("root");
-  if (root == doc.end()) fail(file, "", "the scene has no 'root'");
-  scene.root = parseView(*root, "", 1, file);
+  SceneReader(std::move(source), scene).read();
   return scene;
 }
 
 Scene loadScene(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw SceneError(file + ": cannot be read");
-  std::stringstream buf;
-  buf << in.rdbuf();
-  return parseScene(buf.str(), file);
+  std::string what;
+  std::string text = readSmallFile(file, kMaxSceneFileBytes, what);
+  if (!what.empty()) throw SceneError(file + ": " + what);
+  return parseScene(std::move(text), file);
 }
 
 }  // namespace roleta

@@ -1,127 +1,180 @@
 #include "app/texts.hpp"
 
-#include <charconv>
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "app/facts.hpp"
+#include "app/json_file.hpp"
+#include "app/scene.hpp"
 
 namespace roleta {
 
-namespace {
-
-using nlohmann::json;
-
 struct DeckRule {
-  const char* name;
-  size_t count;
+  const char* ref;
+  int count;
 };
-constexpr DeckRule kDecks[] = {{"verdade", kTruthCards},
-                               {"verdade2", kTruthCards},
-                               {"conseq", kDareCards},
-                               {"conseq2", kDareCards},
-                               {"conhece", kKnowCards}};
+constexpr DeckRule kLists[] = {{"decks/verdade", kTruthCards},
+                               {"decks/verdade2", kTruthCards},
+                               {"decks/conseq", kDareCards},
+                               {"decks/conseq2", kDareCards},
+                               {"decks/conhece", kKnowCards},
+                               {"slices1", kSlices},
+                               {"slices2", kSlices}};
 
-void checkList(const json& doc, const char* key, size_t count, const std::string& file,
-               const std::string& what) {
-  const json* list = &doc;
-  std::string path = key;
-  for (size_t start = 0; start < path.size();) {
-    size_t slash = path.find('/', start);
-    std::string step = path.substr(start, slash - start);
-    if (!list->is_object() || !list->contains(step))
-      throw TextsError(file + ": " + what + " is missing");
-    list = &(*list)[step];
-    start = slash == std::string::npos ? path.size() : slash + 1;
+// Walks a texts file once, taking every text in under its path and checking the shape on the way.
+class TextsReader {
+  using Kind = GameTexts::Entry::Kind;
+
+ public:
+  TextsReader(GameTexts& t) : t_(t) {}
+
+  [[noreturn]] void fail(std::string_view path, const std::string& what) const {
+    throw TextsError(t_.file_ + ": " + std::string(path) + ": " + what);
   }
-  if (!list->is_array()) throw TextsError(file + ": " + what + " must be a list of texts");
-  if (list->size() != count)
-    throw TextsError(file + ": " + what + " has " + std::to_string(list->size()) +
-                     " texts, needs " + std::to_string(count));
-  for (size_t i = 0; i < list->size(); ++i) {
-    const json& t = (*list)[i];
-    if (!t.is_string() || t.get<std::string>().empty())
-      throw TextsError(file + ": " + what + ": text " + std::to_string(i + 1) + " is missing");
+
+  void walk(const JsonValue& v, std::string& path, int depth) {
+    if (depth > kMaxTextsDepth) fail(path, "nested deeper than " + std::to_string(kMaxTextsDepth));
+    if (v.IsString()) {
+      if (v.GetStringLength() > kMaxTextBytes)
+        fail(path, "is longer than " + std::to_string(kMaxTextBytes) + " bytes");
+      if (t_.texts_.size() == kMaxTexts)
+        fail(path, "more than " + std::to_string(kMaxTexts) + " texts");
+      t_.refs_[path] = {Kind::Text, static_cast<std::uint32_t>(t_.texts_.size()), 1};
+      t_.texts_.emplace_back(textOf(v));
+    } else if (v.IsArray()) {
+      const auto first = static_cast<std::uint32_t>(t_.texts_.size());
+      bool allTexts = true;
+      for (rapidjson::SizeType i = 0; i < v.Size(); ++i) {
+        allTexts = allTexts && v[i].IsString();
+        step(v[i], path, std::to_string(i), depth);
+      }
+      // A list of texts lies in one run of texts_, so it can be indexed by frame.
+      t_.refs_[path] = {allTexts ? Kind::List : Kind::Group, first, v.Size()};
+    } else if (v.IsObject()) {
+      t_.refs_[path] = {Kind::Group, 0, 0};
+      for (const auto& m : v.GetObject()) {
+        const std::string_view key = textOf(m.name);
+        if (key.empty() || key.find('/') != std::string_view::npos)
+          fail(path, "a key must be a word without '/'");
+        step(m.value, path, key, depth);
+      }
+    } else {
+      fail(path, "must be a text, a list or a group of texts");
+    }
   }
-}
 
-const std::string& empty() {
-  static const std::string e;
-  return e;
-}
+  void step(const JsonValue& v, std::string& path, std::string_view name, int depth) {
+    const size_t size = path.size();
+    if (!path.empty()) path += '/';
+    path += name;
+    walk(v, path, depth + 1);
+    path.resize(size);
+  }
 
-}  // namespace
+  void checkList(const char* ref, int count) const {
+    auto it = t_.refs_.find(std::string_view(ref));
+    if (it == t_.refs_.end()) fail(ref, "is missing");
+    if (it->second.kind != Kind::List) fail(ref, "must be a list of texts");
+    if (it->second.count != static_cast<std::uint32_t>(count))
+      fail(ref,
+           "has " + std::to_string(it->second.count) + " texts, needs " + std::to_string(count));
+    for (int i = 0; i < count; ++i)
+      if (t_.texts_[it->second.first + static_cast<std::uint32_t>(i)].empty())
+        fail(std::string(ref) + "/" + std::to_string(i), "is empty");
+  }
 
-GameTexts GameTexts::parse(std::string_view text, const std::string& file) {
+  // The pages are written as an object, "1" to "31", and read by frame like a deck.
+  void gatherPages() {
+    const auto first = static_cast<std::uint32_t>(t_.texts_.size());
+    for (int p = 1; p <= kPages; ++p) {
+      const std::string ref = "pages/" + std::to_string(p);
+      auto it = t_.refs_.find(ref);
+      if (it == t_.refs_.end() || it->second.kind != Kind::Text) fail(ref, "is missing");
+      if (t_.texts_[it->second.first].empty()) fail(ref, "is empty");
+      t_.texts_.push_back(t_.texts_[it->second.first]);
+    }
+    t_.refs_["pages"] = {Kind::List, first, static_cast<std::uint32_t>(kPages)};
+  }
+
+  void read(const JsonValue& doc) {
+    if (!doc.IsObject()) fail("/", "must be a JSON object");
+    if (auto it = doc.FindMember("language"); it != doc.MemberEnd()) {
+      if (!it->value.IsString()) fail("language", "must be a text");
+      t_.language_ = textOf(it->value);
+    }
+    std::string path;
+    walk(doc, path, 0);
+    for (const DeckRule& d : kLists) checkList(d.ref, d.count);
+    gatherPages();
+  }
+
+ private:
+  GameTexts& t_;
+};
+
+GameTexts GameTexts::parse(std::string text, const std::string& file) {
   GameTexts t;
-  try {
-    t.doc_ = json::parse(text);
-  } catch (const json::parse_error& e) {
-    throw TextsError(file + ": malformed JSON: " + e.what());
-  }
-  if (!t.doc_.is_object()) throw TextsError(file + ": must be a JSON object");
-  for (const DeckRule& d : kDecks)
-    checkList(t.doc_, (std::string("decks/") + d.name).c_str(), d.count, file,
-              std::string("deck ") + d.name);
-  const json& pages = t.doc_.value("pages", json::object());
-  if (!pages.is_object()) throw TextsError(file + ": pages must be an object of page texts");
-  for (int p = 1; p <= kPages; ++p) {
-    auto it = pages.find(std::to_string(p));
-    if (it == pages.end() || !it->is_string() || it->get<std::string>().empty())
-      throw TextsError(file + ": pages: page " + std::to_string(p) + " is missing");
-  }
-  checkList(t.doc_, "slices1", kSlices, file, "slices1");
-  checkList(t.doc_, "slices2", kSlices, file, "slices2");
-  t.language_ = t.doc_.value("language", "");
-  // Pages are kept as a list too, so the scene reads them by frame like a deck.
-  json list = json::array();
-  for (int p = 1; p <= kPages; ++p) list.push_back(pages[std::to_string(p)]);
-  t.doc_["pages"] = std::move(list);
+  t.file_ = file;
+  const JsonFile json(std::move(text));
+  if (!json.what().empty()) throw TextsError(file + ": " + json.what());
+  TextsReader(t).read(json.root());
   return t;
 }
 
 GameTexts GameTexts::load(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw TextsError(file + ": cannot be read");
-  std::stringstream buf;
-  buf << in.rdbuf();
-  return parse(buf.str(), file);
+  std::string what;
+  std::string text = readSmallFile(file, kMaxTextsFileBytes, what);
+  if (!what.empty()) throw TextsError(file + ": " + what);
+  return parse(std::move(text), file);
 }
 
 const std::string& GameTexts::at(std::string_view ref, int frame) const {
-  const json* node = &doc_;
-  while (!ref.empty()) {
-    size_t slash = ref.find('/');
-    std::string step(ref.substr(0, slash));
-    if (node->is_object()) {
-      auto it = node->find(step);
-      if (it == node->end()) return empty();
-      node = &*it;
-    } else if (node->is_array()) {
-      size_t i = 0;
-      const auto [end, ec] = std::from_chars(step.data(), step.data() + step.size(), i);
-      if (ec != std::errc() || end != step.data() + step.size() || i >= node->size())
-        return empty();
-      node = &(*node)[i];
-    } else {
-      return empty();
-    }
-    ref = slash == std::string_view::npos ? std::string_view{} : ref.substr(slash + 1);
+  static const std::string none;
+  auto it = refs_.find(ref);
+  if (it == refs_.end()) return none;
+  const Entry& e = it->second;
+  if (e.kind == Entry::Kind::Group) return none;
+  if (e.kind == Entry::Kind::Text) return texts_[e.first];
+  if (frame < 1 || static_cast<std::uint32_t>(frame) > e.count) return none;
+  return texts_[e.first + static_cast<std::uint32_t>(frame - 1)];
+}
+
+GameTexts::Names GameTexts::names(std::string_view ref) const {
+  auto it = refs_.find(ref);
+  if (it == refs_.end()) return Names::Nothing;
+  switch (it->second.kind) {
+    case Entry::Kind::Text:
+      return Names::Text;
+    case Entry::Kind::List:
+      return Names::List;
+    case Entry::Kind::Group:
+      break;
   }
-  if (node->is_array()) {
-    if (frame < 1 || static_cast<size_t>(frame) > node->size()) return empty();
-    node = &(*node)[static_cast<size_t>(frame - 1)];
+  return Names::Nothing;
+}
+
+void checkTextRefs(const Scene& scene, const GameTexts& texts) {
+  for (const TextUse& use : scene.textUses) {
+    const GameTexts::Names n = texts.names(use.ref);
+    if (n == GameTexts::Names::Text || (n == GameTexts::Names::List && use.list)) continue;
+    throw SceneError(scene.file + ": " + use.where + ": 'textRef' \"" + use.ref + "\" names no " +
+                     (use.list ? "text or list" : "text") + " in " + texts.file());
   }
-  return node->is_string() ? node->get_ref<const std::string&>() : empty();
 }
 
 std::string textsFileFor(const std::string& dir, const std::vector<std::string>& preferred) {
   namespace fs = std::filesystem;
   auto fileOf = [&](const std::string& tag) { return (fs::path(dir) / (tag + ".json")).string(); };
   std::error_code ec;
+  // Locales come from the environment: only a plain tag may become part of a file name.
+  auto isTag = [](const std::string& t) {
+    return !t.empty() && t.size() <= 35 && std::all_of(t.begin(), t.end(), [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+    });
+  };
   for (const std::string& tag : preferred) {
-    if (tag.empty()) continue;
+    if (!isTag(tag)) continue;
     if (fs::exists(fileOf(tag), ec)) return fileOf(tag);
     const std::string lang = tag.substr(0, tag.find_first_of("-_"));
     for (const auto& entry : fs::directory_iterator(dir, ec)) {

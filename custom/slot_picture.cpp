@@ -40,7 +40,12 @@ struct SlotPicture {
     LocalStore& s = store();
     if (s.version() != readVersion) {
       const nlohmann::json* v = s.get(key);
-      readChoice = v != nullptr && v->is_number_integer() ? v->get<int>() : -1;
+      // Read whole, never cut to an int: a kept number outside 0 to 35 is no choice.
+      readChoice = -1;
+      if (v != nullptr && v->is_number_integer()) {
+        const auto n = v->get<std::int64_t>();  // one past the int64 range reads below 0
+        if (n >= 0 && n <= kSlotPictures) readChoice = static_cast<int>(n);
+      }
       readVersion = s.version();
     }
     return readChoice;

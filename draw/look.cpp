@@ -527,24 +527,20 @@ struct LookPainter::State {
       layer += index > 0 && fixed != lastFixed ? 1 : 0;
       lastFixed = fixed;
       if (fixed != (layers == Layers::Fixed) || !onFrame(j, frame)) continue;
-      try {
-        if (j.value("upright", false)) {
-          for (Upright way : {Upright::Forward, Upright::Flipped}) {
-            if (auto it = painter.item(way == Upright::Flipped ? flippedText(j) : j)) {
-              it->upright = way;
-              it->angle = number(j, "rotate", 0);
-              it->layer = layer;
-              items.push_back(std::move(*it));
-            }
+      if (j.value("upright", false)) {
+        for (Upright way : {Upright::Forward, Upright::Flipped}) {
+          if (auto it = painter.item(way == Upright::Flipped ? flippedText(j) : j)) {
+            it->upright = way;
+            it->angle = number(j, "rotate", 0);
+            it->layer = layer;
+            items.push_back(std::move(*it));
           }
-        } else if (auto it = painter.item(j)) {
-          it->still = j.value("still", false);
-          it->when = word(j, "while", "");
-          it->layer = layer;
-          items.push_back(std::move(*it));
         }
-      } catch (const std::exception&) {
-        // A look item of the wrong shape is left out.
+      } else if (auto it = painter.item(j)) {
+        it->still = j.value("still", false);
+        it->when = word(j, "while", "");
+        it->layer = layer;
+        items.push_back(std::move(*it));
       }
       if (pastDeadline(deadline)) return false;
     }

@@ -50,7 +50,7 @@ bool facing(const Piece& p, const Affine& d) {
 // behind.
 bool holdsLooks(const FrameView& view) {
   return std::any_of(view.children().begin(), view.children().end(), [](const auto& c) {
-    return (c->spec().look.is_array() && !c->spec().look.empty()) || holdsLooks(*c);
+    return !c->spec().look.empty() || holdsLooks(*c);
   });
 }
 
@@ -218,7 +218,7 @@ struct Renderer::Impl {
     }
     // Squeezed to nothing (a loading bar at 0%), it and all it holds have no area to draw.
     if (std::abs(m.a * m.d - m.b * m.c) < 1e-12) return;
-    const nlohmann::json* look = &view.spec().look;
+    const nlohmann::json* look = &view.spec().look.items();
     if (&view == bannerView) look = bannerOn() ? &overlays->banner : nullptr;
     if (look != nullptr && look->is_array() && !look->empty() &&
         !addLook(view, *look, m, tint, stage, shown))
@@ -425,7 +425,7 @@ struct Renderer::Impl {
     if (!view.created()) return;
     const Affine m = parent * Affine::translate(view.x(), view.y()) *
                      Affine::rotation(view.placedRotation()) * Affine::scaling(view.scaleX(), 1);
-    const nlohmann::json& look = view.spec().look;
+    const nlohmann::json& look = view.spec().look.items();
     if (look.is_array() && !look.empty() && std::abs(m.a * m.d - m.b * m.c) > 1e-12) {
       const Affine d = m * Affine::scaling(1 / scale, 1 / scale);
       const bool settled =

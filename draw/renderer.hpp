@@ -14,34 +14,8 @@
 // its smear, a pressed button) comes from draw/motion.hpp. The house adverts and the notice that
 // a save failed are drawn from draw/house_ads.hpp.
 //
-// The look of a view is a list of items in its own coordinates; an item with "frames" is drawn
-// only on those frames of the view, and an item with "rotate": degrees is drawn turned that far
-// clockwise about the view's origin (a label on a wheel's slice). A text item with "upright": true
-// is never seen upside down: while its view's turn would make it read leftwards, a twin turned
-// half round about the box's centre, aligned the other way, is drawn instead. An item with
-// "still": true keeps its place on the view but never turns with it (a wheel's round rim and
-// glow, which then need not be turned pixel by pixel); still items are drawn under the view's
-// other items. An item with "while": "path" is drawn only while the view at that path from the
-// root is seen (a picker's number, on the picker's card). Items:
-//   {"rect": [x, y, w, h], "fill": PAINT, "radius": r, "stroke": PAINT, "strokeWidth": w}
-//   {"circle": [cx, cy, r], "fill", "stroke", "strokeWidth"}
-//   {"wedge": [cx, cy, r, fromDeg, toDeg(, innerR)], "fill", "stroke", "strokeWidth"}
-//       angles clockwise from straight up; with innerR a band of a ring
-//   {"poly": [[x, y], ...], "fill", "stroke", "strokeWidth"}   any simple outline (stars too);
-//       its stroke assumes it is convex
-//   any of the shapes above may have "blur": px, which softens its edge over about that many
-//   units: soft shadows and glows.
-//   PAINT is "#rrggbb[aa]", or a gradient through evenly spaced colours:
-//       {"linear": [x0, y0, x1, y1], "colors": ["#..", "#..", ...]}   along the line
-//       {"radial": [cx, cy, r], "colors": [centre, ..., rim]}          outwards from the centre
-//   {"text": "literal"} or {"textRef": "decks/verdade"} or {"field": true}, with
-//       "box": [x, y, w, h], "size": px, "color": "#..", "font": "body" | "title" | "emoji",
-//       "align": "center" | "left" | "right", "valign": "middle" | "top" | "bottom",
-//       "outline": "#..", "outlineWidth": px     a rim round every letter
-//       "shadow": "#..", "shadowOffset": [dx, dy], "shadowBlur": px   a soft shadow under it
-//     textRef reads the game's texts, a list indexed by the view's frame; field draws the view's
-//     own text (a text field). Texts wrap within the box and shrink to fit, never cut mid-word.
-// Stroke and strokeWidth (default 2) are centred on the outline. A malformed item is left out.
+// A view's look is the list of items described and checked in app/look_items.hpp; the scene
+// loader has checked every item, so the drawing takes them as they are.
 #pragma once
 
 #include <SDL.h>

@@ -38,6 +38,7 @@ Session::Session(const LaunchOptions& options, std::unique_ptr<AdService> ads,
       stores_(backend_),
       preloader_(
           contentFiles(assetDir(), {fontFiles().body, fontFiles().title, fontFiles().emoji})) {
+  checkTextRefs(scene_, texts_);
   GameServices services(*ads_, random_, stores_, preloader_);
   services.openUrl = std::move(openUrl);
   services.packageId = settings::kPackageId;

@@ -145,6 +145,19 @@ TEST_F(CustomTest, AChoiceShowsItsPictureFromTheNextTickAndIsWrittenAtOnce) {
   }
 }
 
+// A kept picture is read whole: a number past 0 to 35 is no choice, never one cut down to fit.
+TEST_F(CustomTest, AKeptPictureOutsideTheChoicesShowsNone) {
+  const std::pair<nlohmann::json, int> cases[] = {
+      {4294967303u, 1}, {4294967296u + 35, 1},    {18446744073709551615u, 1}, {-1, 1},
+      {36, 1},          {35, pictureFrameOf(35)}, {7, pictureFrameOf(7)}};
+  for (const auto& [kept, frame] : cases) {
+    v(picture(2)).gotoAndStop(1);
+    stores.open("nem1_2").set("highScore1_2", kept);
+    ticks();
+    EXPECT_EQ(v(picture(2)).frame(), frame) << kept;
+  }
+}
+
 TEST_F(CustomTest, ChoiceToPictureIsOneToOne) {
   std::set<int> frames;
   for (int n = 1; n <= kSlotPictures; ++n) frames.insert(pictureFrameOf(n));

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -194,7 +195,8 @@ TEST_F(EndToEnd, HeadlessScreenshotWritesAPicture) {
   EXPECT_EQ(std::string(magic + 1, 3), "PNG");
 }
 
-// A broken scene stops start-up with one message naming the file, the element and the fault.
+// A broken scene or texts file stops start-up with one message naming the file, the element and
+// the fault, in the game's own words.
 TEST_F(EndToEnd, BrokenSceneStopsStartUpWithOneClearMessage) {
   const fs::path game = dir / "game";
   fs::create_directories(game / "assets");
@@ -202,11 +204,27 @@ TEST_F(EndToEnd, BrokenSceneStopsStartUpWithOneClearMessage) {
   fs::copy(fs::path(ROLETA_ASSET_DIR) / "texts", game / "assets" / "texts");
   std::ifstream real(fs::path(ROLETA_ASSET_DIR) / "scene.json");
   const json scene = json::parse(real);
+  std::ifstream realTexts(fs::path(ROLETA_ASSET_DIR) / "texts" / "pt-BR.json");
+  const json texts = json::parse(realTexts);
   struct Case {
     std::string content;
     std::string message;
+    std::string texts;  // empty: the shipped ones
   };
-  json noTextos = scene, shortDeck = scene;
+  // Changes roleta1's child name, or adds it when it has none.
+  auto changed = [&](const std::string& name, const std::function<void(json&)>& change) {
+    json s = scene;
+    for (json& c : s["root"]["children"])
+      if (c["name"] == "roleta1") {
+        json* found = nullptr;
+        for (json& v : c["children"])
+          if (v["name"] == name) found = &v;
+        if (found == nullptr) found = &c["children"].emplace_back(json{{"name", name}});
+        change(*found);
+      }
+    return s;
+  };
+  json noTextos = scene;
   for (json& c : noTextos["root"]["children"])
     if (c["name"] == "roleta1") {
       json kept = json::array();
@@ -214,21 +232,44 @@ TEST_F(EndToEnd, BrokenSceneStopsStartUpWithOneClearMessage) {
         if (v["name"] != "textos") kept.push_back(v);
       c["children"] = kept;
     }
-  for (json& c : shortDeck["root"]["children"])
-    if (c["name"] == "roleta1")
-      for (json& v : c["children"])
-        if (v["name"] == "conseq") v["frames"] = 40;
+  int pagesItem = 0;
+  const json badRef = changed("textos", [&](json& v) {
+    for (size_t i = 0; i < v["look"].size() && pagesItem == 0; ++i)
+      if (v["look"][i].contains("textRef"))
+        pagesItem = static_cast<int>(i) + 1, v["look"][i]["textRef"] = "pagez";
+  });
+  std::string deep, deepEnd;
+  for (int i = 0; i < 11'000; ++i) deep += R"({"children": [)", deepEnd += "]}";
+  std::string nested = changed("deep", [](json& v) { v["x"] = "X"; }).dump();
+  nested.replace(nested.find(R"("x":"X")"), 7, R"("children": [)" + deep + "{}" + deepEnd + "]");
+  std::string huge = changed("conseq", [](json& v) { v["x"] = "X"; }).dump();
+  huge.replace(huge.find(R"("X")"), 3, "1e400");
+  json badLanguage = texts;
+  badLanguage["language"] = 5;
   const Case cases[] = {
       {"{\"root\": ", "scene.json: malformed JSON"},
       {noTextos.dump(), "scene.json: roleta1/textos: element is missing"},
-      {shortDeck.dump(), "scene.json: roleta1/conseq: has 40 frames, needs 41"},
+      {changed("conseq", [](json& v) { v["frames"] = 40; }).dump(),
+       "scene.json: roleta1/conseq: has 40 frames, needs 41"},
+      {changed("conseq", [](json& v) { v["frames"] = 2000000000; }).dump(),
+       "scene.json: roleta1/conseq: 'frames' must be a whole number from 1 to 10000"},
+      {changed("conseq", [](json& v) { v["frames"] = 4294967327u; }).dump(),
+       "scene.json: roleta1/conseq: 'frames' must be a whole number from 1 to 10000"},
+      {huge, "scene.json: malformed JSON at line 1, column"},
+      {nested, ": views nest deeper than 32"},
+      {badRef.dump(), "scene.json: roleta1/textos: look item " + std::to_string(pagesItem) +
+                          ": 'textRef' \"pagez\" names no text or list in"},
+      {scene.dump(), ".json: language: must be a text", badLanguage.dump()},
   };
   for (const Case& c : cases) {
     std::ofstream(game / "assets" / "scene.json") << c.content;
+    for (const char* lang : {"pt-BR.json", "en.json"})
+      std::ofstream(game / "assets" / "texts" / lang) << (c.texts.empty() ? texts.dump() : c.texts);
     const GameRun r = run("dump /\n", (game / "roleta").string());
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.find("exception"), std::string::npos) << r.err;
     EXPECT_TRUE(r.lines.empty());
   }
 }
