@@ -209,7 +209,7 @@ TEST_F(EndToEnd, BrokenSceneStopsStartUpWithOneClearMessage) {
   struct Case {
     std::string content;
     std::string message;
-    std::string texts;  // empty: the shipped ones
+    std::string texts = {};  // empty: the shipped ones
   };
   // Changes roleta1's child name, or adds it when it has none.
   auto changed = [&](const std::string& name, const std::function<void(json&)>& change) {

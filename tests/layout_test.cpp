@@ -181,7 +181,7 @@ class LayoutChecks {
 
   // Every look item a view draws on one of its frames, placed by m, in draw order.
   void collect(const ViewSpec& view, int frame, const Affine& m, std::vector<Drawn>& out) {
-    for (const json& item : view.look) {
+    for (const json& item : view.look.items()) {
       if (!onFrame(item, frame) || item.value("blur", 0.0) > 0) continue;
       const Affine t = m * Affine::rotation(item.value("rotate", 0.0));
       if (item.contains("text") || item.contains("textRef") || item.contains("field")) {

@@ -120,7 +120,8 @@ def tidy(value):
     if isinstance(value, list):
         return [tidy(v) for v in value]
     if isinstance(value, dict):
-        return {k: tidy(v) for k, v in value.items()}
+        # A key given None is not given at all (a null would be a malformed look item).
+        return {k: tidy(v) for k, v in value.items() if v is not None}
     return value
 
 
