@@ -51,9 +51,9 @@ class Expander {
  public:
   Expander(rapidjson::Document& doc, const std::string& file)
       : alloc_(doc.GetAllocator()), file_(file) {
-    if (auto it = doc.FindMember("templates"); it != doc.MemberEnd()) {
-      if (!it->value.IsObject()) fail(file_, "templates", "must be an object of views");
-      templates_ = &it->value;
+    if (doc.HasMember("templates")) {
+      templates_ = &doc["templates"];
+      if (!templates_->IsObject()) fail(file_, "templates", "must be an object of views");
     }
   }
 
@@ -67,9 +67,10 @@ class Expander {
     if (depth > kMaxViewDepth)
       fail(file_, path, "views nest deeper than " + std::to_string(kMaxViewDepth));
     if (!view.IsObject()) return;
-    auto children = view.FindMember("children");
-    if (children == view.MemberEnd() || !children->value.IsArray()) return;
-    JsonValue& list = children->value;
+    // (Looked up by name, not by iterator: RapidJSON's mutable iterators compare ambiguously
+    // in C++20.)
+    if (!view.HasMember("children") || !view["children"].IsArray()) return;
+    JsonValue& list = view["children"];
     if (std::none_of(list.Begin(), list.End(), isEach)) {
       for (rapidjson::SizeType i = 0; i < list.Size(); ++i)
         expand(list[i], childPath(path, list[i], i), depth + 1, env);
@@ -401,7 +402,8 @@ const ViewSpec* SceneReader::find(std::string_view path) const {
 }
 
 void SceneReader::read() {
-  rapidjson::Document& doc = source_->json.doc();
+  rapidjson::Document& file = source_->json.doc();
+  const JsonValue& doc = file;
   if (!doc.IsObject()) fail("", "the scene must be a JSON object");
   for (const auto& m : doc.GetObject()) {
     const std::string_view key = textOf(m.name);
@@ -422,8 +424,8 @@ void SceneReader::read() {
   }
   auto root = doc.FindMember("root");
   if (root == doc.MemberEnd()) fail("", "the scene has no 'root'");
-  Expander(doc, file_).expand(root->value, "", 0, nullptr);
-  scene_.root = readView(root->value, "", 1, 0);
+  Expander(file, file_).expand(file["root"], "", 0, nullptr);
+  scene_.root = readView(doc["root"], "", 1, 0);
   for (const TextUse& w : whiles_)
     if (find(w.ref) == nullptr)
       throw SceneError(file_ + ": " + w.where + ": 'while' names no view: \"" + w.ref + "\"");
