@@ -260,24 +260,12 @@ struct Item {
   }
 };
 
-// Whether the text at a reference is one a frame (a deck, the pages) rather than one text.
-bool variesByFrame(const json& doc, std::string_view ref) {
-  const json* node = &doc;
-  while (!ref.empty() && node->is_object()) {
-    const size_t slash = ref.find('/');
-    auto it = node->find(std::string(ref.substr(0, slash)));
-    if (it == node->end()) return false;
-    node = &*it;
-    ref = slash == std::string_view::npos ? std::string_view{} : ref.substr(slash + 1);
-  }
-  return node->is_array() || node->is_object();
-}
-
 bool fixedItem(const json& j, const GameTexts& texts) {
   if (!j.is_object() || j.contains("frames")) return false;
   if (auto f = j.find("field"); f != j.end() && *f == true) return false;
   if (auto r = j.find("textRef"); r != j.end() && r->is_string())
-    return !variesByFrame(texts.raw(), r->get_ref<const std::string&>());
+    // A list (a deck, the pages) is one text a frame.
+    return texts.names(r->get_ref<const std::string&>()) != GameTexts::Names::List;
   return true;
 }
 
