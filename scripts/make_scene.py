@@ -2,14 +2,21 @@
 """Writes assets/scene.json, the game's view tree, from the layout below.
 
 The scene is layout data: names, frame counts, places, starting states, hit areas and looks.
-Edit this file and run it again (python3 scripts/make_scene.py) rather than the JSON.
+Edit this file and run it again (python3 scripts/make_scene.py) rather than the JSON; with
+--check it writes nothing and fails when the JSON is not what it makes (a test runs that). The
+game's counts come from app/facts.hpp (scripts/scene/facts.py).
 """
+import argparse
 import json
 import math
 import os
+import sys
 
 from scene.common import *  # noqa: F401,F403
 from scene.custom import custom_wheel
+from scene.facts import (DARE_CARDS, GIFT_FRAMES, GIFTS, KNOW_CARDS, MAIN, PAGES, PRELOADER,
+                         SCREENS, SLICE_ANGLE, SLICES, START, TRUTH_CARDS, WHEEL_WRAP_FRAME,
+                         slice_angle)
 
 
 # ---- main wheel -------------------------------------------------------------------------------
@@ -53,16 +60,17 @@ def face():
                                                      alpha(halo, 0.55 if hot else 0.3),
                                                      alpha(halo, 0)), frames=on, still=True))
         look += rim_look(RIM_R, WHEEL_R, style["rim"], style["rim_edge"], frames=on, still=True)
-        for k in range(1, 13):
-            # Slice k sits where the pointer is when the face turns 15 + 30 (k - 1) degrees.
-            centre = -(15 + 30 * (k - 1))
+        for k in range(1, SLICES + 1):
+            # Slice k sits where the pointer is when the face turns slice_angle(k) degrees.
+            centre = -slice_angle(k)
             c, _ = slice_colour(faces[k - 1], k, hot)
-            look.append({"wedge": [0, 0, WHEEL_R, centre - 15, centre + 15],
+            look.append({"wedge": [0, 0, WHEEL_R, centre - SLICE_ANGLE / 2,
+                                   centre + SLICE_ANGLE / 2],
                          "fill": radial(0, 0, WHEEL_R, *slice_stops(c)),
                          "frames": on})
         # Thin light spokes between the slices, and a shade along the rim for depth.
-        for k in range(12):
-            a = math.radians(30 * k)
+        for k in range(SLICES):
+            a = math.radians(SLICE_ANGLE * k)
             sx, sy = math.sin(a), -math.cos(a)
             nx, ny = -sy * 1.5, sx * 1.5
             look.append(poly([(60 * sx + nx, 60 * sy + ny), (WHEEL_R * sx + nx, WHEEL_R * sy + ny),
@@ -71,15 +79,15 @@ def face():
         look.append(circle(0, 0, WHEEL_R - 8, None, frames=on, stroke=alpha(SHADOW, 0.18),
                            strokeWidth=16))
         labels = "slices2" if hot else "slices1"
-        for k in range(1, 13):
-            centre = -(15 + 30 * (k - 1))
+        for k in range(1, SLICES + 1):
+            centre = -slice_angle(k)
             _, ink = slice_colour(faces[k - 1], k, hot)
             rim = alpha(SHADOW, 0.45) if ink == WHITE else alpha(WHITE, 0.45)
             # Reads from the hub out to the rim; the renderer turns it over on the left half.
             look.append(text(f"{labels}/{k - 1}", [70, -25, 204, 50], 30, ink, ref=True,
                              frames=on, rotate=centre - 90, align="right", upright=True,
                              outline=rim, outlineWidth=2))
-    children = [view(f"fatia{k}", rotation=-(15 + 30 * (k - 1)) - 90) for k in range(1, 13)]
+    children = [view(f"fatia{k}", rotation=-slice_angle(k) - 90) for k in range(1, SLICES + 1)]
     return view("rol1", "", 2, start="held", look=look, children=children)
 
 
@@ -100,9 +108,9 @@ assert WHEEL_Y + PANEL_Y + PANEL_H <= H - BANNER_H - 10
 
 
 def pages():
-    fixed = [p for p in range(1, 32) if p not in PAGE_HEADERS]
+    fixed = [p for p in range(1, PAGES + 1) if p not in PAGE_HEADERS]
     x, w = -346, 692
-    return view("textos", "", 31, start="held", look=[
+    return view("textos", "", PAGES, start="held", look=[
         soft_shadow(x, PANEL_Y, w, PANEL_H, 30, drop=10, blur=20, strength=0.6),
         rect(x, PANEL_Y, w, PANEL_H, linear(0, PANEL_Y, 0, PANEL_Y + PANEL_H, "#fffdf5", CREAM,
                                             "#ffe9bf"),
@@ -152,21 +160,22 @@ def main_wheel():
     children = [face(), lights("pisque", BULBS_R, 24), pointer_and_hub()]
     # Markers and probes have no look of their own: they only meet on the pointer row.
     children.append(view("q0", y=-10))
-    for k in range(1, 13):
+    for k in range(1, SLICES + 1):
         children.append(view(f"q{k}", y=400, shown=False))
     children.append(view("q01", y=-10))
     children.append(pages())
-    children.append(card("verdade", 50, "ui/truth", "decks/verdade"))
-    children.append(card("conseq", 41, "ui/dare", "decks/conseq"))
-    children.append(card("conhece", 50, "ui/know", "decks/conhece"))
-    children.append(card("verdade2", 50, "ui/truth", "decks/verdade2"))
-    children.append(card("conseq2", 41, "ui/dare", "decks/conseq2"))
+    children.append(card("verdade", TRUTH_CARDS, "ui/truth", "decks/verdade"))
+    children.append(card("conseq", DARE_CARDS, "ui/dare", "decks/conseq"))
+    children.append(card("conhece", KNOW_CARDS, "ui/know", "decks/conhece"))
+    children.append(card("verdade2", TRUTH_CARDS, "ui/truth", "decks/verdade2"))
+    children.append(card("conseq2", DARE_CARDS, "ui/dare", "decks/conseq2"))
     # Each mode's spin and stop buttons share one place; only one pair shows at a time.
     children.append(spin_button("bnt_play", -176, GREEN, "play", "ui/spin"))
     children.append(spin_button("bnt_pause", 176, DARE, "stop", "ui/stop"))
     children.append(spin_button("bnt_play2", -176, "#ff2e88", "play", "ui/spin", shown=False))
     children.append(spin_button("bnt_pause2", 176, "#ff7a1a", "stop", "ui/stop", shown=False))
-    return view("roleta1", "rol1_4", 14, WHEEL_X, WHEEL_Y, on=[3], children=children)
+    return view("roleta1", "rol1_4", WHEEL_WRAP_FRAME, WHEEL_X, WHEEL_Y, on=[MAIN],
+                children=children)
 
 
 # ---- top bar: mode switch, custom wheel button, menu ------------------------------------------
@@ -179,7 +188,7 @@ def mode_switch():
     x, y = -w / 2, -h / 2
     calm = linear(0, y, 0, y + h, "#5b2a9a", NIGHT2, "#1f0c45")
     hot = linear(0, y, 0, y + h, "#ff5c7a", DARE2, "#8c0626")
-    return view("setas01", "setas_passar_17", 2, 360, TOP_Y, on=[3], look=[
+    return view("setas01", "setas_passar_17", 2, 360, TOP_Y, on=[MAIN], look=[
         soft_shadow(x, y, w, h, h / 2, drop=5, blur=10),
         rect(x, y, w, h, calm, radius=h / 2, stroke=GOLD, strokeWidth=4, frames=[1]),
         rect(x, y, w, h, hot, radius=h / 2, stroke="#ffd27a", strokeWidth=4, frames=[2]),
@@ -203,7 +212,7 @@ def mode_switch():
 
 
 def custom_button():
-    return view("vlt", "", 1, 650, TOP_Y, on=[3], hit=[-46, -46, 92, 92],
+    return view("vlt", "", 1, 650, TOP_Y, on=[MAIN], hit=[-46, -46, 92, 92],
                 look=round_button(40, KNOW) + [
                     text("🎡", [-28, -30, 56, 56], 42, font="emoji"),
                 ])
@@ -283,7 +292,7 @@ def menu():
                              rect(-19, -3, 38, 6, PLUM, radius=3),
                              rect(-19, 9, 38, 6, PLUM, radius=3)]))
     # The open menu dims the game behind it.
-    return view("MenuMas", "Menu__21", 2, 0, 0, on=[3], start="held", children=children,
+    return view("MenuMas", "Menu__21", 2, 0, 0, on=[MAIN], start="held", children=children,
                 look=[rect(0, 0, W, H, alpha(SHADOW, 0.55), frames=[2])])
 
 
@@ -345,8 +354,8 @@ def gift():
              look=[label("offer/leave", [-110, -36, 220, 72], 30)]),
         view("rotuloFechar", on=[15], x=cx, y=leave_y,
              look=[label("offer/close", [-110, -36, 220, 72], 30)]),
-        view("presentes", "", 10, cx, oy + 190, on=[15], start="held", look=[
-            item for g in range(10) for item in (
+        view("presentes", "", GIFTS, cx, oy + 190, on=[15], start="held", look=[
+            item for g in range(GIFTS) for item in (
                 glow(0, 0, 120, "#ffd23f", frames=[g + 1]),
                 text(f"gifts/{g}/emoji", [-70, -70, 140, 140], 116, font="emoji", ref=True,
                      frames=[g + 1]),
@@ -355,7 +364,7 @@ def gift():
                 text(f"gifts/{g}/text", [-280, 172, 560, 92], 30, INK, ref=True,
                      frames=[g + 1]))]),
     ]
-    return view("presente", "presente_18", 15, GIFT_X, GIFT_Y, on=[3], start="held", look=look,
+    return view("presente", "presente_18", GIFT_FRAMES, GIFT_X, GIFT_Y, on=[MAIN], start="held", look=look,
                 children=children)
 
 
@@ -410,29 +419,29 @@ def title(box, size, frames):
 def root():
     look = [
         # preloader
-        *backdrop([1], 470, 900),
-        title([0, 330, W, 200], 150, [1]),
-        rect(106, 688, 508, 44, alpha(SHADOW, 0.6), radius=22, frames=[1]),
-        rect(110, 692, 500, 36, alpha(WHITE, 0.12), radius=18, frames=[1]),
-        text("ui/loading", [0, 760, W, 50], 30, CREAM, frames=[1], ref=True),
+        *backdrop([PRELOADER], 470, 900),
+        title([0, 330, W, 200], 150, [PRELOADER]),
+        rect(106, 688, 508, 44, alpha(SHADOW, 0.6), radius=22, frames=[PRELOADER]),
+        rect(110, 692, 500, 36, alpha(WHITE, 0.12), radius=18, frames=[PRELOADER]),
+        text("ui/loading", [0, 760, W, 50], 30, CREAM, frames=[PRELOADER], ref=True),
         # start screen
-        *backdrop([2], 720, 1100),
-        title([0, 150, W, 260], 190, [2]),
-        label("ui/tagline", [20, 410, W - 40, 60], 34, CREAM, frames=[2], shadow=0.6),
-        *mini_wheel(360, 720, 170, [2]),
+        *backdrop([START], 720, 1100),
+        title([0, 150, W, 260], 190, [START]),
+        label("ui/tagline", [20, 410, W - 40, 60], 34, CREAM, frames=[START], shadow=0.6),
+        *mini_wheel(360, 720, 170, [START]),
         # main screen: a warm halo and a soft shadow under the wheel, which stay still while
         # the face turns
-        *backdrop([3], WHEEL_Y, 1000),
-        circle(WHEEL_X, WHEEL_Y + 16, RIM_R + 6, alpha(SHADOW, 0.7), blur=28, frames=[3]),
+        *backdrop([MAIN], WHEEL_Y, 1000),
+        circle(WHEEL_X, WHEEL_Y + 16, RIM_R + 6, alpha(SHADOW, 0.7), blur=28, frames=[MAIN]),
     ]
     children = [
-        view("bar_mc", x=110, y=692, on=[1], scaleX=0, look=[
+        view("bar_mc", x=110, y=692, on=[PRELOADER], scaleX=0, look=[
             rect(0, 0, 500, 36, linear(0, 0, 500, 0, "#ffe27a", GOLD, "#ff8c42"), radius=8),
             rect(4, 4, 492, 10, alpha(WHITE, 0.35), radius=5)]),
-        view("loader_txt", x=0, y=590, on=[1], text="0%", look=[
+        view("loader_txt", x=0, y=590, on=[PRELOADER], text="0%", look=[
             {"field": True, "box": [0, 0, W, 80], "size": 60, "color": WHITE,
              "shadow": alpha(SHADOW, 0.6), "shadowOffset": [0, 4], "shadowBlur": 4}]),
-        view("inicio", "", 1, 360, 1010, on=[2], hit=[-200, -66, 400, 140],
+        view("inicio", "", 1, 360, 1010, on=[START], hit=[-200, -66, 400, 140],
              look=[glow(0, 4, 230, alpha("#7dffb0", 0.6))] + pill(-200, -66, 400, 132, GREEN, depth=9) + [
                  circle(-130, 0, 40, alpha(WHITE, 0.95)),
                  poly([(-142, -20), (-108, 0), (-142, 20)], "#15803d", stroke="#15803d",
@@ -441,24 +450,38 @@ def root():
         main_wheel(),
         mode_switch(),
         custom_button(),
-        view("som2", "", 2, on=[3], start="held"),
-        view("", "Mov_roleta1_16", 1, on=[3]),
-        view("CHpresente", "chama_presente_20", 15, on=[3], start="held"),
+        view("som2", "", 2, on=[MAIN], start="held"),
+        view("", "Mov_roleta1_16", 1, on=[MAIN]),
+        view("CHpresente", "chama_presente_20", GIFT_FRAMES, on=[MAIN], start="held"),
         gift(),
         # Where the banner advert is drawn: above the game, under the overlays that dim it.
-        view("anuncioFaixa", on=[3]),
+        view("anuncioFaixa", on=[MAIN]),
         custom_wheel(),
         menu(),
     ]
-    return view("", "", 3, children=children, look=look)
+    return view("", "", SCREENS, children=children, look=look)
+
+
+def scene_text():
+    scene = {"stage": {"width": W, "height": H}, "root": root()}
+    return json.dumps(tidy(scene), ensure_ascii=False, indent=1) + "\n"
 
 
 def main():
-    scene = {"stage": {"width": W, "height": H}, "root": root()}
-    out = os.path.join(os.path.dirname(__file__), "..", "assets", "scene.json")
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--check", action="store_true",
+                        help="write nothing; fail when assets/scene.json is not what this makes")
+    args = parser.parse_args()
+    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "scene.json")
+    made = scene_text()
+    if args.check:
+        with open(out, encoding="utf-8") as f:
+            if f.read() != made:
+                sys.exit("assets/scene.json is not what scripts/make_scene.py makes: "
+                         "run python3 scripts/make_scene.py and commit the result")
+        return
     with open(out, "w", encoding="utf-8") as f:
-        json.dump(tidy(scene), f, ensure_ascii=False, indent=1)
-        f.write("\n")
+        f.write(made)
 
 
 if __name__ == "__main__":

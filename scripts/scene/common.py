@@ -1,6 +1,6 @@
 """Layout helpers and the palette shared by the parts of the scene.
 
-Look items are described in draw/look.hpp; the helpers below build them.
+Look items are described in app/look_items.hpp; the helpers below build them.
 """
 import math
 

@@ -2,6 +2,8 @@
 import math
 
 from scene.common import *  # noqa: F401,F403
+from scene.facts import (CUSTOM_SLOTS, MAIN, SLOT_PICTURE_FRAMES, SLOT_PICTURES,
+                         picture_frame_of)
 
 
 # ---- custom wheel -----------------------------------------------------------------------------
@@ -20,24 +22,25 @@ NAME_FROM, NAME_TO = 54, 184
 PENCIL_AT = 208
 PICTURE_AT = 262
 
-# The 35 pictures a slot can show, in the order of the slot picture's frames 2 to 36.
+# The pictures a slot can show, in the order of the slot picture's frames 2 on.
 PICTURES = ["😀", "😎", "🤩", "😜", "🥳", "😇", "🤠", "👻", "🐶", "🐱", "🦊", "🐼", "🐸", "🦄",
             "🐵", "🐙", "🍕", "🍔", "🍩", "🍉", "🍓", "🌮", "🍦", "🍿", "⚽", "🎸", "🎤", "🎮",
             "🎲", "🚀", "🌈", "⭐", "🔥", "💎", "👑"]
-# Choice n shows frame M(n) of the slot's picture.
-CHOICE_FRAME = [23, 26, 20, 27, 21, 31, 22, 18, 8, 28, 10, 19, 24, 36, 12, 35, 16, 9, 30, 33, 15,
-                29, 7, 11, 13, 6, 17, 3, 14, 34, 5, 32, 25, 2, 4]
+assert len(PICTURES) == SLOT_PICTURES
+# Slot k stands this far round the wheel from slot 1, and the wheel's frame f turns every slot on
+# by as much again f - 1 times.
+SLOT_ANGLE = 360 / CUSTOM_SLOTS
 
 
 def slot(k):
     # The slot's origin is the wheel's centre, so turning it moves it round the wheel.
-    turn = [36 * (f - 1) for f in range(1, 11)]
-    half = math.radians(18)
+    turn = [SLOT_ANGLE * (f - 1) for f in range(1, CUSTOM_SLOTS + 1)]
+    half = math.radians(SLOT_ANGLE / 2)
     rim = [[round(CUSTOM_R * math.sin(a * half / 6), 1), round(-CUSTOM_R * math.cos(a * half / 6), 1)]
            for a in range(-6, 7)]
     fill, ink = legible(SLOT_COLOURS[k - 1])
     name_len = NAME_TO - NAME_FROM
-    return view(f"edite{k}", f"edite{k}_{25 + k if k > 1 else 25}", 1, rotation=36 * (k - 1),
+    return view(f"edite{k}", f"edite{k}_{25 + k if k > 1 else 25}", 1, rotation=SLOT_ANGLE * (k - 1),
                 # Hit areas stay inside the slice, so a neighbour drawn later never takes a tap.
                 turn=turn, hit=[-42, -CUSTOM_R + 10, 84, CUSTOM_R - 140], look=[
                     {"poly": [[0, 0]] + rim, "fill": fill},
@@ -53,13 +56,13 @@ def slot(k):
                         {"circle": [0, 0, 21], "fill": "#fffaf0", "stroke": darken(fill, 0.3),
                          "strokeWidth": 2},
                         text("✏️", [-14, -14, 28, 28], 22, font="emoji")]),
-                    view(f"fts{k}", "", 36, y=-PICTURE_AT, start="held", hit=[-34, -34, 68, 68],
+                    view(f"fts{k}", "", SLOT_PICTURE_FRAMES, y=-PICTURE_AT, start="held", hit=[-34, -34, 68, 68],
                          look=[{"circle": [0, 2, 33], "fill": alpha(SHADOW, 0.3), "blur": 5},
                                {"circle": [0, 0, 32], "fill": "#fffaf0",
                                 "stroke": darken(fill, 0.3), "strokeWidth": 3},
                                text("+", [-28, -30, 56, 56], 44, INK, frames=[1])] +
                          [text(PICTURES[f - 2], [-24, -24, 48, 48], 40, font="emoji", frames=[f])
-                          for f in range(2, 37)]),
+                          for f in range(2, SLOT_PICTURE_FRAMES + 1)]),
                 ])
 
 
@@ -71,14 +74,14 @@ CELL_W, CELL_H = 86, 96
 def picker(k):
     buttons = []
     grid_x = (CARD_W - 7 * CELL_W) / 2
-    for n in range(1, 36):
+    for n in range(1, SLOT_PICTURES + 1):
         col, row = (n - 1) % 7, (n - 1) // 7
         # The buttons tile the grid, so a tap on the card between pictures still picks one.
         buttons.append(view(f"bnt{n}s1_{k}", "", 1, grid_x + CELL_W / 2 + col * CELL_W,
                             20 + CELL_H / 2 + row * CELL_H,
                             hit=[-CELL_W / 2, -CELL_H / 2, CELL_W, CELL_H], shown=False, look=[
                                 {"circle": [0, 0, 38], "fill": "#ffffff22"},
-                                text(PICTURES[CHOICE_FRAME[n - 1] - 2], [-30, -30, 60, 60], 50,
+                                text(PICTURES[picture_frame_of(n) - 2], [-30, -30, 60, 60], 50,
                                      font="emoji")]))
     # The last choice's number, small under the grid; drawn on the picker's card, so only while
     # the card (the backdrop) shows.
@@ -101,7 +104,7 @@ def custom_wheel():
     children.append(view("aro", look=[
         glow(0, 0, CUSTOM_RIM + 44, alpha("#ffd86b", 0.5)),
         *rim_look(CUSTOM_RIM, CUSTOM_R)]))
-    children += [slot(k) for k in range(1, 11)]
+    children += [slot(k) for k in range(1, CUSTOM_SLOTS + 1)]
     children.append(view("centroEdite", look=hub_look(CUSTOM_HUB, "🎡")))
     children.append(lights("pisque2", CUSTOM_BULBS, 20))
     children.append(view("ponteiroEdite", look=pointer_look(CUSTOM_RIM, CUSTOM_R)))
@@ -120,6 +123,7 @@ def custom_wheel():
     children.append(view("imgFts", hit=[-360, top, W, H], shown=False, look=[
         rect(-360, top, W, H, "#000000aa"),
         rect(CARD_X, CARD_Y, CARD_W, CARD_H, NIGHT2, radius=28, stroke=GOLD, strokeWidth=4)]))
-    children += [picker(k) for k in range(1, 11)]
-    return view("roletaEdite", "roletaeditavel_23", 10, 360, CUSTOM_Y, on=[3], shown=False,
+    children += [picker(k) for k in range(1, CUSTOM_SLOTS + 1)]
+    return view("roletaEdite", "roletaeditavel_23", CUSTOM_SLOTS, 360, CUSTOM_Y, on=[MAIN],
+                shown=False,
                 children=children)
