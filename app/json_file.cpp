@@ -9,14 +9,21 @@
 namespace roleta {
 
 JsonFile::JsonFile(std::string text) : text_(std::move(text)) {
+  // Not RapidJSON 1.1's full-precision numbers: on a zero with a large exponent ("0e45") they
+  // reach undefined behaviour. The ordinary reading is exact for numbers of up to 15 digits and
+  // an exponent within 22, which is what the game's files hold, and within a few units in the
+  // last place beyond.
   constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag |
-                              rapidjson::kParseValidateEncodingFlag |
-                              rapidjson::kParseFullPrecisionFlag;
+                              rapidjson::kParseValidateEncodingFlag;
+  // RapidJSON's UTF-8 check takes a character's every byte before it looks at them, so a file
+  // that ends inside a character is read up to three bytes past its end: those are NULs here.
+  const size_t size = text_.size();
+  text_.append(3, '\0');
   doc_.ParseInsitu<kFlags>(text_.data());
   if (!doc_.HasParseError()) return;
   // Line and column of the fault. Parsing in place has changed the text only before the fault,
   // and never a line break.
-  const size_t at = std::min(doc_.GetErrorOffset(), text_.size());
+  const size_t at = std::min(doc_.GetErrorOffset(), size);
   const std::string_view before = std::string_view(text_).substr(0, at);
   const size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
   const size_t lineStart = before.rfind('\n');

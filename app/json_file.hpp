@@ -1,9 +1,9 @@
 // Reads one of the game's own JSON files (the scene, the texts) for the loaders. They use RapidJSON
 // rather than the nlohmann-json of the rest of the game: the scene is read on every start, and
 // RapidJSON reads it several times faster and keeps no recursion that a deeply nested file could
-// drive into the stack. A file is at most a given size, holds valid UTF-8 only, and its numbers
-// are read exactly as written (a number too big for a double is an error, never infinity); what is
-// wrong comes back as one line of our own words, never a library's exception.
+// drive into the stack. A file is at most a given size and holds valid UTF-8 only; a number too
+// big for a double is an error, never infinity; what is wrong comes back as one line of our own
+// words, never a library's exception.
 #pragma once
 
 #include <rapidjson/document.h>

@@ -1,6 +1,8 @@
 #include "app/look_items.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <string_view>
 
 #include "app/texts.hpp"
@@ -238,6 +240,16 @@ constexpr KindKey kKindKeys[] = {{"rect", Rect}, {"circle", Circle}, {"wedge", W
 
 void checkItem(const JsonValue& item, ItemCheck& c) {
   if (!item.IsObject()) throw Fault{"must be an object"};
+  static_assert(std::size(kItemKeys) <= 64);
+  std::uint64_t given = 0;
+  for (const auto& m : item.GetObject()) {
+    const std::string_view k = textOf(m.name);
+    const ItemKey* key = entryFor(kItemKeys, k);
+    if (key == nullptr) throw Fault{"'" + std::string(k) + "' is not a look item's key"};
+    const std::uint64_t bit = std::uint64_t{1} << (key - kItemKeys);
+    if ((given & bit) != 0) throw Fault{"'" + std::string(k) + "' is given twice"};
+    given |= bit;
+  }
   unsigned kind = 0;
   int kinds = 0;
   for (const auto& m : item.GetObject())
@@ -247,7 +259,6 @@ void checkItem(const JsonValue& item, ItemCheck& c) {
   for (const auto& m : item.GetObject()) {
     const std::string_view k = textOf(m.name);
     const ItemKey* key = entryFor(kItemKeys, k);
-    if (key == nullptr) throw Fault{"'" + std::string(k) + "' is not a look item's key"};
     if ((key->kinds & kind) == 0)
       throw Fault{"'" + std::string(k) + "' does not belong on this kind of item"};
     key->check(m.value, k, c);

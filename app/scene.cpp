@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <unordered_set>
 
 #include "app/json_file.hpp"
@@ -54,6 +56,10 @@ class Expander {
     if (doc.HasMember("templates")) {
       templates_ = &doc["templates"];
       if (!templates_->IsObject()) fail(file_, "templates", "must be an object of views");
+      std::unordered_set<std::string_view> names;
+      for (const auto& m : templates_->GetObject())
+        if (!names.insert(textOf(m.name)).second)
+          fail(file_, "templates", "'" + std::string(textOf(m.name)) + "' is given twice");
     }
   }
 
@@ -345,10 +351,15 @@ ViewSpec SceneReader::readView(const JsonValue& j, const std::string& path, int 
   ViewSpec v;
   v.path = path;
   const Place place{*this, path, parentFrames};
+  static_assert(std::size(kViewFields) <= 32);
+  std::uint32_t given = 0;
   for (const auto& m : j.GetObject()) {
     const std::string_view key = textOf(m.name);
     const ViewField* field = entryFor(kViewFields, key);
     if (field == nullptr) fail(path, quoted(key) + "is not a view's key");
+    const std::uint32_t bit = std::uint32_t{1} << (field - kViewFields);
+    if ((given & bit) != 0) fail(path, quoted(key) + "is given twice");
+    given |= bit;
     field->read(place, m.value, v);
   }
   if (!v.textRef.empty()) {
@@ -405,10 +416,12 @@ void SceneReader::read() {
   rapidjson::Document& file = source_->json.doc();
   const JsonValue& doc = file;
   if (!doc.IsObject()) fail("", "the scene must be a JSON object");
+  std::unordered_set<std::string_view> keys;
   for (const auto& m : doc.GetObject()) {
     const std::string_view key = textOf(m.name);
     if (key != "stage" && key != "templates" && key != "root")
       fail("", quoted(key) + "is not a key of the scene: it has stage, templates and root");
+    if (!keys.insert(key).second) fail("", quoted(key) + "is given twice");
   }
   if (auto it = doc.FindMember("stage"); it != doc.MemberEnd()) {
     const Place place{*this, "stage", 1};

@@ -68,6 +68,7 @@ class TextsReader {
     const size_t size = path.size();
     if (!path.empty()) path += '/';
     path += name;
+    if (t_.refs_.contains(path)) fail(path, "is given twice");
     walk(v, path, depth + 1);
     path.resize(size);
   }

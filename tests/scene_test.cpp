@@ -63,6 +63,8 @@ TEST(Scene, BrokenScenesNameTheFileTheElementAndTheFault) {
       {withChildren(a + R"("x": )" + nested(11'000, "[", "", "]") + "}"),
        "a: 'x' must be a number within 1000000 of 0"},
       {withChildren(R"({"name": "a/b"})"), "a/b: a name cannot hold '/'"},
+      {withChildren(R"({"name": "a", "name": "b"})"), "a: 'name' is given twice"},
+      {R"({"root": {}, "root": {"x": 1}})", "/: 'root' is given twice"},
       {withChildren(R"({"name": "a"}, {"name": "a"})"), "a: two elements here have this name"},
       {withChildren(a + R"("colour": "red"})"), "a: 'colour' is not a view's key"},
       {withChildren(a + R"("on": [3]})"), "a: 'on' names a frame the parent does not have"},
@@ -92,6 +94,9 @@ TEST(Scene, BrokenScenesNameTheFileTheElementAndTheFault) {
       {withChildren(a +
                     R"("look": [{"rect": [0, 0, 5, 5], "stroke": "#ffffff", "strokWidth": 3}]})"),
        "a: look item 1: 'strokWidth' is not a look item's key"},
+      {withChildren(a +
+                    R"("look": [{"rect": [0, 0, 5, 5], "fill": "#ffffff", "fill": "#000000"}]})"),
+       "a: look item 1: 'fill' is given twice"},
       {withChildren(a + R"("look": [{"rect": [0, 0, 5, 5], "fill": "#12345"}]})"),
        "a: look item 1: 'fill' must be a colour or a gradient ({\"linear\" or \"radial\", "
        "\"colors\"})"},
@@ -124,6 +129,8 @@ TEST(Scene, BrokenScenesNameTheFileTheElementAndTheFault) {
       {R"({"templates": {"slot": {"name": "s{k}"}}, "root": {"children": [
            {"each": "slot", "with": [{"k": [1]}]}]}})",
        "#0: '{k}' is put into a text: it must be a text or a whole number"},
+      {R"({"templates": {"slot": {}, "slot": {"x": 1}}, "root": {}})",
+       "templates: 'slot' is given twice"},
       {R"({"templates": {"slot": {}}, "root": {"children": [{"each": "slot", "with": {}}]}})",
        "#0: 'with' must be a list of the copies' arguments"},
       {R"({"templates": {"slot": {}}, "root": {"children": [{"each": "slot", "width": []}]}})",

@@ -100,6 +100,10 @@ TEST(Texts, BrokenFilesNameTheFileThePathAndTheFault) {
       {"{\"ui\": {\"spin\": \"\xff\"}}",
        "malformed JSON at line 1, column 18: invalid encoding in string"},
       {"[]", "/: must be a JSON object"},
+      {"{\"ui\": {\"spin\": \"a\", \"spin\": \"b\"}}", "ui/spin: is given twice"},
+      // A file that ends inside a character is refused without being read past its end.
+      {"{\"ui\": {\"spin\": \"\xf0\x9f",
+       "malformed JSON at line 1, column 18: invalid encoding in string"},
       {"{\"ui\": {\"deep\": " + std::string(11'000, '[') + std::string(11'000, ']') + "}}",
        "ui/deep/0/0/0/0/0/0/0: nested deeper than 8"},
   };
