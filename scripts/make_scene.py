@@ -1,19 +1,21 @@
 #!/usr/bin/env python3
 """Writes assets/scene.json, the game's view tree, from the layout below.
 
-The scene is layout data: names, frame counts, places, starting states, hit areas and looks.
+The scene is layout data: names, frame counts, places, starting states, hit areas and looks. The
+custom wheel's ten slots and their pickers are written once, as templates the game copies with
+each slot's number (scripts/scene/custom.py), and every look item is one line (scripts/scene/dump.py).
 Edit this file and run it again (python3 scripts/make_scene.py) rather than the JSON; with
 --check it writes nothing and fails when the JSON is not what it makes (a test runs that). The
 game's counts come from app/facts.hpp (scripts/scene/facts.py).
 """
 import argparse
-import json
 import math
 import os
 import sys
 
 from scene.common import *  # noqa: F401,F403
-from scene.custom import custom_wheel
+from scene.custom import custom_templates, custom_wheel
+from scene.dump import dumps
 from scene.facts import (DARE_CARDS, GIFT_FRAMES, GIFTS, KNOW_CARDS, MAIN, PAGES, PRELOADER,
                          SCREENS, SLICE_ANGLE, SLICES, START, TRUTH_CARDS, WHEEL_WRAP_FRAME,
                          slice_angle)
@@ -463,8 +465,8 @@ def root():
 
 
 def scene_text():
-    scene = {"stage": {"width": W, "height": H}, "root": root()}
-    return json.dumps(tidy(scene), ensure_ascii=False, indent=1) + "\n"
+    scene = {"stage": {"width": W, "height": H}, "templates": custom_templates(), "root": root()}
+    return dumps(tidy(scene))
 
 
 def main():
