@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "app/json_file.hpp"
@@ -113,14 +114,53 @@ class Expander {
     auto with = entry.FindMember("with");
     if (with == entry.MemberEnd() || !with->value.IsArray())
       fail(file_, path, "'with' must be a list of the copies' arguments");
+    const std::size_t size = sizeOf(*tmpl, path);
     for (const JsonValue& args : with->value.GetArray()) {
       if (!args.IsObject()) fail(file_, path, "'with' must be a list of objects of arguments");
+      count(size, path);
       const Env inner{args, env};
       JsonValue view;
-      copy(*tmpl, view, &inner, path, 0);
+      Filler filler{*this, *tmpl, &inner, path};
+      rapidjson::Document copy(&alloc_);
+      copy.Populate(filler);
+      view.Swap(copy);
       expand(view, childPath(parent, view, out.Size()), depth, &inner);
       out.PushBack(view, alloc_);
     }
+  }
+
+  void count(std::size_t values, const std::string& path) {
+    values_ += values;
+    if (values_ > kMaxExpandedValues)
+      fail(file_, path,
+           "templates expand to more than " + std::to_string(kMaxExpandedValues) + " values");
+  }
+
+  // The values a template or an argument holds, once it is known to nest no deeper than
+  // kMaxCopyDepth, so that copying it recurses only that far.
+  std::size_t sizeOf(const JsonValue& v, const std::string& path) {
+    if (auto it = sizes_.find(&v); it != sizes_.end()) return it->second;
+    const std::size_t n = valuesIn(v, kMaxCopyDepth);
+    if (n == 0)
+      fail(file_, path, "a template's values nest deeper than " + std::to_string(kMaxCopyDepth));
+    return sizes_[&v] = n;
+  }
+  // 0 when v nests deeper than most.
+  static std::size_t valuesIn(const JsonValue& v, int most) {
+    if (most < 0) return 0;
+    std::size_t n = 1;
+    auto add = [&](const JsonValue& e) {
+      const std::size_t k = valuesIn(e, most - 1);
+      n = k == 0 ? 0 : n + k;
+      return k != 0;
+    };
+    if (v.IsArray())
+      for (const JsonValue& e : v.GetArray())
+        if (!add(e)) return 0;
+    if (v.IsObject())
+      for (const auto& m : v.GetObject())
+        if (!add(m.value)) return 0;
+    return n;
   }
 
   const JsonValue& argument(std::string_view name, const Env* env, const std::string& path) const {
@@ -131,77 +171,75 @@ class Expander {
     fail(file_, path, "'{" + std::string(name) + "}' is given by no 'with' around it");
   }
 
-  // A text of a template with its arguments put in: "{a}" alone is the argument itself.
-  void copyText(const JsonValue& from, JsonValue& to, const Env* env, const std::string& path,
-                int depth) {
-    const std::string_view s = textOf(from);
-    if (s.size() > 2 && s.front() == '{' && s.back() == '}' && isWord(s.substr(1, s.size() - 2)))
-      return copy(argument(s.substr(1, s.size() - 2), env, path), to, nullptr, path, depth + 1);
-    std::string out;
-    std::size_t done = 0;
-    for (std::size_t open = s.find('{'); open != std::string_view::npos;
-         open = s.find('{', open + 1)) {
-      const std::size_t close = s.find('}', open);
-      if (close == std::string_view::npos) break;
-      const std::string_view name = s.substr(open + 1, close - open - 1);
-      if (!isWord(name)) continue;
-      const JsonValue& a = argument(name, env, path);
-      out.append(s.substr(done, open - done));
-      if (a.IsString())
-        out.append(textOf(a));
-      else if (a.IsInt64())
-        out.append(std::to_string(a.GetInt64()));
-      else
-        fail(file_, path,
-             "'{" + std::string(name) +
-                 "}' is put into a text: it must be a text or a whole number");
-      done = close + 1;
-    }
-    if (done == 0) {
-      to.SetString(rapidjson::StringRef(s.data(), s.size()));
-    } else {
-      out.append(s.substr(done));
-      to.SetString(out.data(), static_cast<rapidjson::SizeType>(out.size()), alloc_);
-    }
-  }
+  // Builds one copy of a template in a single pass: the template's values go to the document
+  // as they are, but for texts that name arguments. A text "{a}" alone is the argument itself;
+  // any other "{a}" in a text is the argument spliced in. Objects and lists come out of the
+  // exact size, and texts without arguments keep pointing into the file's text.
+  struct Filler {
+    Expander& x;
+    const JsonValue& tmpl;
+    const Env* env;
+    const std::string& path;
+    rapidjson::Document* doc = nullptr;
 
-  // A deep copy of a template's value with its arguments put in; env is null for an argument's
-  // own value, which is taken as it is. Strings the copy keeps point into the file's text.
-  void copy(const JsonValue& from, JsonValue& to, const Env* env, const std::string& path,
-            int depth) {
-    if (++values_ > kMaxExpandedValues)
-      fail(file_, path,
-           "templates expand to more than " + std::to_string(kMaxExpandedValues) + " values");
-    if (depth > kMaxCopyDepth)
-      fail(file_, path, "a template's values nest deeper than " + std::to_string(kMaxCopyDepth));
-    if (from.IsString()) {
-      if (env != nullptr) return copyText(from, to, env, path, depth);
-      to.SetString(rapidjson::StringRef(from.GetString(), from.GetStringLength()));
-    } else if (from.IsArray()) {
-      to.SetArray();
-      to.Reserve(from.Size(), alloc_);
-      for (const JsonValue& e : from.GetArray()) {
-        JsonValue c;
-        copy(e, c, env, path, depth + 1);
-        to.PushBack(c, alloc_);
-      }
-    } else if (from.IsObject()) {
-      to.SetObject();
-      for (const auto& m : from.GetObject()) {
-        JsonValue c;
-        copy(m.value, c, env, path, depth + 1);
-        to.AddMember(JsonValue(rapidjson::StringRef(m.name.GetString(), m.name.GetStringLength())),
-                     c, alloc_);
-      }
-    } else {
-      to.CopyFrom(from, alloc_);
+    bool operator()(rapidjson::Document& d) {
+      doc = &d;
+      return tmpl.Accept(*this);
     }
-  }
+    bool Null() { return doc->Null(); }
+    bool Bool(bool b) { return doc->Bool(b); }
+    bool Int(int i) { return doc->Int(i); }
+    bool Uint(unsigned u) { return doc->Uint(u); }
+    bool Int64(std::int64_t i) { return doc->Int64(i); }
+    bool Uint64(std::uint64_t u) { return doc->Uint64(u); }
+    bool Double(double d) { return doc->Double(d); }
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) {
+      return doc->RawNumber(s, n, copy);
+    }
+    bool StartObject() { return doc->StartObject(); }
+    bool Key(const char* s, rapidjson::SizeType n, bool copy) { return doc->Key(s, n, copy); }
+    bool EndObject(rapidjson::SizeType n) { return doc->EndObject(n); }
+    bool StartArray() { return doc->StartArray(); }
+    bool EndArray(rapidjson::SizeType n) { return doc->EndArray(n); }
+    bool String(const char* str, rapidjson::SizeType n, bool copy) {
+      const std::string_view s(str, n);
+      if (s.size() > 2 && s.front() == '{' && s.back() == '}' &&
+          isWord(s.substr(1, s.size() - 2))) {
+        const JsonValue& a = x.argument(s.substr(1, s.size() - 2), env, path);
+        x.count(x.sizeOf(a, path) - 1, path);
+        return a.Accept(*doc);
+      }
+      std::string out;
+      std::size_t done = 0;
+      for (std::size_t open = s.find('{'); open != std::string_view::npos;
+           open = s.find('{', open + 1)) {
+        const std::size_t close = s.find('}', open);
+        if (close == std::string_view::npos) break;
+        const std::string_view name = s.substr(open + 1, close - open - 1);
+        if (!isWord(name)) continue;
+        const JsonValue& a = x.argument(name, env, path);
+        out.append(s.substr(done, open - done));
+        if (a.IsString())
+          out.append(textOf(a));
+        else if (a.IsInt64())
+          out.append(std::to_string(a.GetInt64()));
+        else
+          fail(x.file_, path,
+               "'{" + std::string(name) +
+                   "}' is put into a text: it must be a text or a whole number");
+        done = close + 1;
+      }
+      if (done == 0) return doc->String(str, n, copy);
+      out.append(s.substr(done));
+      return doc->String(out.data(), static_cast<rapidjson::SizeType>(out.size()), true);
+    }
+  };
 
   Alloc& alloc_;
   const std::string& file_;
   const JsonValue* templates_ = nullptr;
   std::size_t values_ = 0;
+  std::unordered_map<const JsonValue*, std::size_t> sizes_;
 };
 
 }  // namespace
