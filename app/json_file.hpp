@@ -8,7 +8,9 @@
 
 #include <rapidjson/document.h>
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -42,13 +44,38 @@ inline std::string_view textOf(const JsonValue& v) {
   return {v.GetString(), v.GetStringLength()};
 }
 
-// The entry of a table of keys (each with a .key) for key k, or null. Tables are short; the first
-// letter is compared before the rest, as most keys differ there.
+// Finds the entry of a table of keys (each with a .key) by its key. A small open-addressed hash
+// of the keys, built once, so that a look-up compares one key or two, not the whole table.
 template <class Entry, std::size_t N>
-const Entry* entryFor(const Entry (&table)[N], std::string_view k) {
-  for (const Entry& e : table)
-    if (e.key.size() == k.size() && !k.empty() && e.key[0] == k[0] && e.key == k) return &e;
-  return nullptr;
-}
+class KeyIndex {
+  static_assert(N < 255);
+
+ public:
+  explicit KeyIndex(const Entry (&table)[N]) : table_(table) {
+    for (std::size_t i = 0; i < N; ++i) {
+      std::size_t s = slotOf(table[i].key);
+      while (slots_[s] != 0) s = (s + 1) % kSlots;
+      slots_[s] = static_cast<std::uint8_t>(i + 1);
+    }
+  }
+
+  // The entry for key k, or null.
+  const Entry* find(std::string_view k) const {
+    if (k.empty()) return nullptr;
+    for (std::size_t s = slotOf(k); slots_[s] != 0; s = (s + 1) % kSlots)
+      if (const Entry& e = table_[slots_[s] - 1]; e.key == k) return &e;
+    return nullptr;
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 4 * N;
+  static std::size_t slotOf(std::string_view k) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(k[i]); };
+    return (k.size() * 7 + byte(0) * 31 + byte(k.size() / 2) * 61 + byte(k.size() - 1) * 131) %
+           kSlots;
+  }
+  const Entry* table_;
+  std::array<std::uint8_t, kSlots> slots_{};
+};
 
 }  // namespace roleta

@@ -1,5 +1,6 @@
 #include "app/look_items.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -229,6 +230,13 @@ constexpr ItemKey kItemKeys[] = {
     {"upright", Text, [](const JsonValue& v, std::string_view k, ItemCheck&) { flag(v, k); }},
 };
 
+// Where "box" is among the keys.
+constexpr std::size_t boxKey = [] {
+  std::size_t i = 0;
+  while (kItemKeys[i].key != "box") ++i;
+  return i;
+}();
+
 // The keys that say an item's kind.
 struct KindKey {
   std::string_view key;
@@ -239,33 +247,39 @@ constexpr KindKey kKindKeys[] = {{"rect", Rect}, {"circle", Circle}, {"wedge", W
                                  {"field", Text}};
 
 void checkItem(const JsonValue& item, ItemCheck& c) {
+  static const KeyIndex keys(kItemKeys);
+  static const KeyIndex kindKeys(kKindKeys);
   if (!item.IsObject()) throw Fault{"must be an object"};
+  // First what keys it has, each once, and so its kind; then each key's value.
   static_assert(std::size(kItemKeys) <= 64);
-  std::uint64_t given = 0;
-  for (const auto& m : item.GetObject()) {
-    const std::string_view k = textOf(m.name);
-    const ItemKey* key = entryFor(kItemKeys, k);
-    if (key == nullptr) throw Fault{"'" + std::string(k) + "' is not a look item's key"};
-    const std::uint64_t bit = std::uint64_t{1} << (key - kItemKeys);
-    if ((given & bit) != 0) throw Fault{"'" + std::string(k) + "' is given twice"};
-    given |= bit;
-  }
+  std::array<const ItemKey*, std::size(kItemKeys)> given{};
+  std::uint64_t seen = 0;
+  std::size_t n = 0;
   unsigned kind = 0;
   int kinds = 0;
-  for (const auto& m : item.GetObject())
-    if (const KindKey* kk = entryFor(kKindKeys, textOf(m.name))) kind = kk->kind, ++kinds;
-  if (kinds != 1) throw Fault{"must be one of rect, circle, wedge, poly, text, textRef or field"};
-  bool painted = false;
   for (const auto& m : item.GetObject()) {
     const std::string_view k = textOf(m.name);
-    const ItemKey* key = entryFor(kItemKeys, k);
+    const ItemKey* key = keys.find(k);
+    if (key == nullptr) throw Fault{"'" + std::string(k) + "' is not a look item's key"};
+    const std::uint64_t bit = std::uint64_t{1} << (key - kItemKeys);
+    if ((seen & bit) != 0) throw Fault{"'" + std::string(k) + "' is given twice"};
+    seen |= bit;
+    given[n++] = key;
+    if (const KindKey* kk = kindKeys.find(k)) kind = kk->kind, ++kinds;
+  }
+  if (kinds != 1) throw Fault{"must be one of rect, circle, wedge, poly, text, textRef or field"};
+  bool painted = false;
+  std::size_t i = 0;
+  for (const auto& m : item.GetObject()) {
+    const ItemKey* key = given[i++];
     if ((key->kinds & kind) == 0)
-      throw Fault{"'" + std::string(k) + "' does not belong on this kind of item"};
-    key->check(m.value, k, c);
-    painted = painted || k == "fill" || k == "stroke";
+      throw Fault{"'" + std::string(key->key) + "' does not belong on this kind of item"};
+    key->check(m.value, key->key, c);
+    painted = painted || key->key == "fill" || key->key == "stroke";
   }
   if (kind != Text && !painted) throw Fault{"draws nothing: it has no 'fill' and no 'stroke'"};
-  if (kind == Text && !item.HasMember("box")) throw Fault{"a text needs a 'box'"};
+  if (kind == Text && (seen & (std::uint64_t{1} << boxKey)) == 0)
+    throw Fault{"a text needs a 'box'"};
 }
 
 }  // namespace

@@ -48,6 +48,26 @@ bool isWord(std::string_view s) {
          std::all_of(s.begin(), s.end(), [&](char c) { return letter(c) || digit(c); });
 }
 
+// Where a view lies, as a chain to the root, for messages: its path is built only when one is
+// needed, as a scene that loads well needs none.
+struct Where {
+  const Where* up;        // null for the root
+  const JsonValue* view;  // its name names it; null for an 'each', named by its place
+  std::size_t index;      // its place among its siblings
+};
+
+std::string pathOf(const Where& at) {
+  std::vector<const Where*> chain;
+  for (const Where* w = &at; w->up != nullptr; w = w->up) chain.push_back(w);
+  std::string path;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const Where& w = **it;
+    path = w.view != nullptr ? childPath(path, *w.view, w.index)
+                             : (path.empty() ? "" : path + "/") + "#" + std::to_string(w.index);
+  }
+  return path;
+}
+
 // Replaces every {"each": NAME, "with": [...]} in a list of children with its copies of the
 // template, depth first, so the reader sees a tree of plain views.
 class Expander {
@@ -70,25 +90,26 @@ class Expander {
     const Env* outer;
   };
 
-  void expand(JsonValue& view, const std::string& path, int depth, const Env* env) {
+  void expand(JsonValue& view, const Where& at, int depth, const Env* env) {
     if (depth > kMaxViewDepth)
-      fail(file_, path, "views nest deeper than " + std::to_string(kMaxViewDepth));
+      fail(file_, pathOf(at), "views nest deeper than " + std::to_string(kMaxViewDepth));
     if (!view.IsObject()) return;
-    // (Looked up by name, not by iterator: RapidJSON's mutable iterators compare ambiguously
-    // in C++20.)
-    if (!view.HasMember("children") || !view["children"].IsArray()) return;
-    JsonValue& list = view["children"];
+    JsonValue* children = nullptr;
+    for (auto& m : view.GetObject())
+      if (textOf(m.name) == "children") children = &m.value;
+    if (children == nullptr || !children->IsArray()) return;
+    JsonValue& list = *children;
     if (std::none_of(list.Begin(), list.End(), isEach)) {
       for (rapidjson::SizeType i = 0; i < list.Size(); ++i)
-        expand(list[i], childPath(path, list[i], i), depth + 1, env);
+        expand(list[i], Where{&at, &list[i], i}, depth + 1, env);
       return;
     }
     JsonValue out(rapidjson::kArrayType);
     for (JsonValue& child : list.GetArray()) {
       if (isEach(child)) {
-        instantiate(child, out, path, depth + 1, env);
+        instantiate(child, out, at, depth + 1, env);
       } else {
-        expand(child, childPath(path, child, out.Size()), depth + 1, env);
+        expand(child, Where{&at, &child, out.Size()}, depth + 1, env);
         out.PushBack(child, alloc_);
       }
     }
@@ -99,50 +120,51 @@ class Expander {
   static constexpr int kMaxCopyDepth = 2 * kMaxViewDepth + 8;
 
   // The copies one {"each", "with"} entry among parent's children stands for, appended to out.
-  void instantiate(const JsonValue& entry, JsonValue& out, const std::string& parent, int depth,
+  void instantiate(const JsonValue& entry, JsonValue& out, const Where& parent, int depth,
                    const Env* env) {
-    const std::string path =
-        (parent.empty() ? "" : parent + "/") + "#" + std::to_string(out.Size());
+    const Where at{&parent, nullptr, out.Size()};
     for (const auto& m : entry.GetObject())
       if (textOf(m.name) != "each" && textOf(m.name) != "with")
-        fail(file_, path, "'" + std::string(textOf(m.name)) + "' is not a key of an 'each'");
+        fail(file_, pathOf(at), "'" + std::string(textOf(m.name)) + "' is not a key of an 'each'");
     const JsonValue& name = entry["each"];
     const JsonValue* tmpl = nullptr;
     if (templates_ != nullptr && name.IsString())
       if (auto it = templates_->FindMember(name); it != templates_->MemberEnd()) tmpl = &it->value;
-    if (tmpl == nullptr) fail(file_, path, "'each' must name one of the templates");
+    if (tmpl == nullptr) fail(file_, pathOf(at), "'each' must name one of the templates");
     auto with = entry.FindMember("with");
     if (with == entry.MemberEnd() || !with->value.IsArray())
-      fail(file_, path, "'with' must be a list of the copies' arguments");
-    const std::size_t size = sizeOf(*tmpl, path);
+      fail(file_, pathOf(at), "'with' must be a list of the copies' arguments");
+    const std::size_t size = sizeOf(*tmpl, at);
     for (const JsonValue& args : with->value.GetArray()) {
-      if (!args.IsObject()) fail(file_, path, "'with' must be a list of objects of arguments");
-      count(size, path);
+      if (!args.IsObject())
+        fail(file_, pathOf(at), "'with' must be a list of objects of arguments");
+      count(size, at);
       const Env inner{args, env};
       JsonValue view;
-      Filler filler{*this, *tmpl, &inner, path};
+      Filler filler{*this, *tmpl, &inner, at};
       rapidjson::Document copy(&alloc_);
       copy.Populate(filler);
       view.Swap(copy);
-      expand(view, childPath(parent, view, out.Size()), depth, &inner);
+      expand(view, Where{&parent, &view, out.Size()}, depth, &inner);
       out.PushBack(view, alloc_);
     }
   }
 
-  void count(std::size_t values, const std::string& path) {
+  void count(std::size_t values, const Where& at) {
     values_ += values;
     if (values_ > kMaxExpandedValues)
-      fail(file_, path,
+      fail(file_, pathOf(at),
            "templates expand to more than " + std::to_string(kMaxExpandedValues) + " values");
   }
 
   // The values a template or an argument holds, once it is known to nest no deeper than
   // kMaxCopyDepth, so that copying it recurses only that far.
-  std::size_t sizeOf(const JsonValue& v, const std::string& path) {
+  std::size_t sizeOf(const JsonValue& v, const Where& at) {
     if (auto it = sizes_.find(&v); it != sizes_.end()) return it->second;
     const std::size_t n = valuesIn(v, kMaxCopyDepth);
     if (n == 0)
-      fail(file_, path, "a template's values nest deeper than " + std::to_string(kMaxCopyDepth));
+      fail(file_, pathOf(at),
+           "a template's values nest deeper than " + std::to_string(kMaxCopyDepth));
     return sizes_[&v] = n;
   }
   // 0 when v nests deeper than most.
@@ -163,12 +185,12 @@ class Expander {
     return n;
   }
 
-  const JsonValue& argument(std::string_view name, const Env* env, const std::string& path) const {
+  const JsonValue& argument(std::string_view name, const Env* env, const Where& at) const {
     // As a value: a bare pointer would be read up to a NUL, past the name's end.
     const JsonValue key(rapidjson::StringRef(name.data(), name.size()));
     for (; env != nullptr; env = env->outer)
       if (auto it = env->args.FindMember(key); it != env->args.MemberEnd()) return it->value;
-    fail(file_, path, "'{" + std::string(name) + "}' is given by no 'with' around it");
+    fail(file_, pathOf(at), "'{" + std::string(name) + "}' is given by no 'with' around it");
   }
 
   // Builds one copy of a template in a single pass: the template's values go to the document
@@ -179,7 +201,7 @@ class Expander {
     Expander& x;
     const JsonValue& tmpl;
     const Env* env;
-    const std::string& path;
+    const Where& at;
     rapidjson::Document* doc = nullptr;
 
     bool operator()(rapidjson::Document& d) {
@@ -205,8 +227,8 @@ class Expander {
       const std::string_view s(str, n);
       if (s.size() > 2 && s.front() == '{' && s.back() == '}' &&
           isWord(s.substr(1, s.size() - 2))) {
-        const JsonValue& a = x.argument(s.substr(1, s.size() - 2), env, path);
-        x.count(x.sizeOf(a, path) - 1, path);
+        const JsonValue& a = x.argument(s.substr(1, s.size() - 2), env, at);
+        x.count(x.sizeOf(a, at) - 1, at);
         return a.Accept(*doc);
       }
       std::string out;
@@ -217,14 +239,14 @@ class Expander {
         if (close == std::string_view::npos) break;
         const std::string_view name = s.substr(open + 1, close - open - 1);
         if (!isWord(name)) continue;
-        const JsonValue& a = x.argument(name, env, path);
+        const JsonValue& a = x.argument(name, env, at);
         out.append(s.substr(done, open - done));
         if (a.IsString())
           out.append(textOf(a));
         else if (a.IsInt64())
           out.append(std::to_string(a.GetInt64()));
         else
-          fail(x.file_, path,
+          fail(x.file_, pathOf(at),
                "'{" + std::string(name) +
                    "}' is put into a text: it must be a text or a whole number");
         done = close + 1;
@@ -301,7 +323,7 @@ class SceneReader {
     return out;
   }
 
-  ViewSpec readView(const JsonValue& j, const std::string& path, int parentFrames, int depth);
+  ViewSpec readView(const JsonValue& j, std::string at, int parentFrames, int depth);
   void readLook(const JsonValue& look, ViewSpec& v);
   void readChildren(const JsonValue& list, ViewSpec& v, int depth);
   const ViewSpec* find(std::string_view path) const;
@@ -380,32 +402,37 @@ const SceneReader::ViewField SceneReader::kViewFields[] = {
     {"children", [](const Place&, const JsonValue&, ViewSpec&) {}},
 };
 
-ViewSpec SceneReader::readView(const JsonValue& j, const std::string& path, int parentFrames,
-                               int depth) {
+ViewSpec SceneReader::readView(const JsonValue& j, std::string at, int parentFrames, int depth) {
+  ViewSpec v;
+  v.path = std::move(at);
+  const std::string& path = v.path;
   if (!j.IsObject()) fail(path, "a view must be an object");
   if (depth > kMaxViewDepth) fail(path, "views nest deeper than " + std::to_string(kMaxViewDepth));
   if (++views_ > kMaxViews)
     fail(path, "the scene has more than " + std::to_string(kMaxViews) + " views");
-  ViewSpec v;
-  v.path = path;
   const Place place{*this, path, parentFrames};
+  const JsonValue* look = nullptr;
+  const JsonValue* children = nullptr;
   static_assert(std::size(kViewFields) <= 32);
   std::uint32_t given = 0;
   for (const auto& m : j.GetObject()) {
     const std::string_view key = textOf(m.name);
-    const ViewField* field = entryFor(kViewFields, key);
+    static const KeyIndex index(kViewFields);
+    const ViewField* field = index.find(key);
     if (field == nullptr) fail(path, quoted(key) + "is not a view's key");
     const std::uint32_t bit = std::uint32_t{1} << (field - kViewFields);
     if ((given & bit) != 0) fail(path, quoted(key) + "is given twice");
     given |= bit;
     field->read(place, m.value, v);
+    if (key == "look") look = &m.value;
+    if (key == "children") children = &m.value;
   }
   if (!v.textRef.empty()) {
     if (!v.text) fail(path, "'textRef' belongs on a text field: give it a 'text' too");
     scene_.textUses.push_back({path.empty() ? "/" : path, v.textRef, false});
   }
-  if (auto it = j.FindMember("look"); it != j.MemberEnd()) readLook(it->value, v);
-  if (auto it = j.FindMember("children"); it != j.MemberEnd()) readChildren(it->value, v, depth);
+  if (look != nullptr) readLook(*look, v);
+  if (children != nullptr) readChildren(*children, v, depth);
   return v;
 }
 
@@ -428,12 +455,12 @@ void SceneReader::readChildren(const JsonValue& list, ViewSpec& v, int depth) {
   v.children.reserve(list.Size());
   for (rapidjson::SizeType i = 0; i < list.Size(); ++i) {
     const JsonValue& c = list[i];
-    const std::string path = childPath(v.path, c, i);
+    std::string path = childPath(v.path, c, i);
     if (c.IsObject())
       if (auto it = c.FindMember("name");
           it != c.MemberEnd() && it->value.IsString() && it->value.GetStringLength() > 0)
         if (!names.insert(textOf(it->value)).second) fail(path, "two elements here have this name");
-    v.children.push_back(readView(c, path, v.frames, depth + 1));
+    v.children.push_back(readView(c, std::move(path), v.frames, depth + 1));
   }
 }
 
@@ -475,7 +502,7 @@ void SceneReader::read() {
   }
   auto root = doc.FindMember("root");
   if (root == doc.MemberEnd()) fail("", "the scene has no 'root'");
-  Expander(file, file_).expand(file["root"], "", 0, nullptr);
+  Expander(file, file_).expand(file["root"], Where{nullptr, nullptr, 0}, 0, nullptr);
   scene_.root = readView(doc["root"], "", 1, 0);
   for (const TextUse& w : whiles_)
     if (find(w.ref) == nullptr)

@@ -33,14 +33,15 @@ class TextsReader {
     throw TextsError(t_.file_ + ": " + std::string(path) + ": " + what);
   }
 
-  void walk(const JsonValue& v, std::string& path, int depth) {
+  // Reads v, found at path, into its entry.
+  void walk(const JsonValue& v, std::string& path, int depth, GameTexts::Entry& entry) {
     if (depth > kMaxTextsDepth) fail(path, "nested deeper than " + std::to_string(kMaxTextsDepth));
     if (v.IsString()) {
       if (v.GetStringLength() > kMaxTextBytes)
         fail(path, "is longer than " + std::to_string(kMaxTextBytes) + " bytes");
       if (t_.texts_.size() == kMaxTexts)
         fail(path, "more than " + std::to_string(kMaxTexts) + " texts");
-      t_.refs_[path] = {Kind::Text, static_cast<std::uint32_t>(t_.texts_.size()), 1};
+      entry = {Kind::Text, static_cast<std::uint32_t>(t_.texts_.size()), 1};
       t_.texts_.emplace_back(textOf(v));
     } else if (v.IsArray()) {
       const auto first = static_cast<std::uint32_t>(t_.texts_.size());
@@ -50,9 +51,9 @@ class TextsReader {
         step(v[i], path, std::to_string(i), depth);
       }
       // A list of texts lies in one run of texts_, so it can be indexed by frame.
-      t_.refs_[path] = {allTexts ? Kind::List : Kind::Group, first, v.Size()};
+      entry = {allTexts ? Kind::List : Kind::Group, first, v.Size()};
     } else if (v.IsObject()) {
-      t_.refs_[path] = {Kind::Group, 0, 0};
+      entry = {Kind::Group, 0, 0};
       for (const auto& m : v.GetObject()) {
         const std::string_view key = textOf(m.name);
         if (key.empty() || key.find('/') != std::string_view::npos)
@@ -68,8 +69,10 @@ class TextsReader {
     const size_t size = path.size();
     if (!path.empty()) path += '/';
     path += name;
-    if (t_.refs_.contains(path)) fail(path, "is given twice");
-    walk(v, path, depth + 1);
+    // (The map's entries stay where they are as others are added.)
+    auto [it, added] = t_.refs_.try_emplace(path);
+    if (!added) fail(path, "is given twice");
+    walk(v, path, depth + 1, it->second);
     path.resize(size);
   }
 
@@ -105,7 +108,7 @@ class TextsReader {
       t_.language_ = textOf(it->value);
     }
     std::string path;
-    walk(doc, path, 0);
+    walk(doc, path, 0, t_.refs_[path]);
     for (const DeckRule& d : kLists) checkList(d.ref, d.count);
     gatherPages();
   }
