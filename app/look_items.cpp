@@ -246,39 +246,48 @@ constexpr KindKey kKindKeys[] = {{"rect", Rect}, {"circle", Circle}, {"wedge", W
                                  {"poly", Poly}, {"text", Text},     {"textRef", Text},
                                  {"field", Text}};
 
-void checkItem(const JsonValue& item, ItemCheck& c) {
+// An item's keys, each given once, in its order, and its kind.
+struct ItemKeys {
+  std::array<const ItemKey*, std::size(kItemKeys)> keys{};
+  std::uint64_t given = 0;
+  unsigned kind = 0;
+};
+
+ItemKeys keysOf(const JsonValue& item) {
   static const KeyIndex keys(kItemKeys);
   static const KeyIndex kindKeys(kKindKeys);
-  if (!item.IsObject()) throw Fault{"must be an object"};
-  // First what keys it has, each once, and so its kind; then each key's value.
   static_assert(std::size(kItemKeys) <= 64);
-  std::array<const ItemKey*, std::size(kItemKeys)> given{};
-  std::uint64_t seen = 0;
+  ItemKeys out;
   std::size_t n = 0;
-  unsigned kind = 0;
   int kinds = 0;
   for (const auto& m : item.GetObject()) {
     const std::string_view k = textOf(m.name);
     const ItemKey* key = keys.find(k);
     if (key == nullptr) throw Fault{"'" + std::string(k) + "' is not a look item's key"};
     const std::uint64_t bit = std::uint64_t{1} << (key - kItemKeys);
-    if ((seen & bit) != 0) throw Fault{"'" + std::string(k) + "' is given twice"};
-    seen |= bit;
-    given[n++] = key;
-    if (const KindKey* kk = kindKeys.find(k)) kind = kk->kind, ++kinds;
+    if ((out.given & bit) != 0) throw Fault{"'" + std::string(k) + "' is given twice"};
+    out.given |= bit;
+    out.keys[n++] = key;
+    if (const KindKey* kk = kindKeys.find(k)) out.kind = kk->kind, ++kinds;
   }
   if (kinds != 1) throw Fault{"must be one of rect, circle, wedge, poly, text, textRef or field"};
+  return out;
+}
+
+void checkItem(const JsonValue& item, ItemCheck& c) {
+  if (!item.IsObject()) throw Fault{"must be an object"};
+  const ItemKeys keys = keysOf(item);
   bool painted = false;
   std::size_t i = 0;
   for (const auto& m : item.GetObject()) {
-    const ItemKey* key = given[i++];
-    if ((key->kinds & kind) == 0)
+    const ItemKey* key = keys.keys[i++];
+    if ((key->kinds & keys.kind) == 0)
       throw Fault{"'" + std::string(key->key) + "' does not belong on this kind of item"};
     key->check(m.value, key->key, c);
     painted = painted || key->key == "fill" || key->key == "stroke";
   }
-  if (kind != Text && !painted) throw Fault{"draws nothing: it has no 'fill' and no 'stroke'"};
-  if (kind == Text && (seen & (std::uint64_t{1} << boxKey)) == 0)
+  if (keys.kind != Text && !painted) throw Fault{"draws nothing: it has no 'fill' and no 'stroke'"};
+  if (keys.kind == Text && (keys.given & (std::uint64_t{1} << boxKey)) == 0)
     throw Fault{"a text needs a 'box'"};
 }
 

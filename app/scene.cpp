@@ -232,30 +232,36 @@ class Expander {
         return a.Accept(*doc);
       }
       std::string out;
-      std::size_t done = 0;
-      for (std::size_t open = s.find('{'); open != std::string_view::npos;
-           open = s.find('{', open + 1)) {
-        const std::size_t close = s.find('}', open);
-        if (close == std::string_view::npos) break;
-        const std::string_view name = s.substr(open + 1, close - open - 1);
-        if (!isWord(name)) continue;
-        const JsonValue& a = x.argument(name, env, at);
-        out.append(s.substr(done, open - done));
-        if (a.IsString())
-          out.append(textOf(a));
-        else if (a.IsInt64())
-          out.append(std::to_string(a.GetInt64()));
-        else
-          fail(x.file_, pathOf(at),
-               "'{" + std::string(name) +
-                   "}' is put into a text: it must be a text or a whole number");
-        done = close + 1;
-      }
-      if (done == 0) return doc->String(str, n, copy);
-      out.append(s.substr(done));
+      if (!x.splice(s, env, at, out)) return doc->String(str, n, copy);
       return doc->String(out.data(), static_cast<rapidjson::SizeType>(out.size()), true);
     }
   };
+
+  // Puts the arguments a text names into it; false when it names none.
+  bool splice(std::string_view s, const Env* env, const Where& at, std::string& out) const {
+    std::size_t done = 0;
+    for (std::size_t open = s.find('{'); open != std::string_view::npos;
+         open = s.find('{', open + 1)) {
+      const std::size_t close = s.find('}', open);
+      if (close == std::string_view::npos) break;
+      const std::string_view name = s.substr(open + 1, close - open - 1);
+      if (!isWord(name)) continue;
+      const JsonValue& a = argument(name, env, at);
+      out.append(s.substr(done, open - done));
+      if (a.IsString())
+        out.append(textOf(a));
+      else if (a.IsInt64())
+        out.append(std::to_string(a.GetInt64()));
+      else
+        fail(file_, pathOf(at),
+             "'{" + std::string(name) +
+                 "}' is put into a text: it must be a text or a whole number");
+      done = close + 1;
+    }
+    if (done == 0) return false;
+    out.append(s.substr(done));
+    return true;
+  }
 
   Alloc& alloc_;
   const std::string& file_;
@@ -323,7 +329,10 @@ class SceneReader {
     return out;
   }
 
+  void readFields(const JsonValue& j, const Place& place, ViewSpec& v, const JsonValue*& look,
+                  const JsonValue*& children);
   ViewSpec readView(const JsonValue& j, std::string at, int parentFrames, int depth);
+  void readStage(const JsonValue& stage);
   void readLook(const JsonValue& look, ViewSpec& v);
   void readChildren(const JsonValue& list, ViewSpec& v, int depth);
   const ViewSpec* find(std::string_view path) const;
@@ -402,6 +411,25 @@ const SceneReader::ViewField SceneReader::kViewFields[] = {
     {"children", [](const Place&, const JsonValue&, ViewSpec&) {}},
 };
 
+// A view's own keys, each read by its entry in the table; its look and views are left for later.
+void SceneReader::readFields(const JsonValue& j, const Place& place, ViewSpec& v,
+                             const JsonValue*& look, const JsonValue*& children) {
+  static const KeyIndex index(kViewFields);
+  static_assert(std::size(kViewFields) <= 32);
+  std::uint32_t given = 0;
+  for (const auto& m : j.GetObject()) {
+    const std::string_view key = textOf(m.name);
+    const ViewField* field = index.find(key);
+    if (field == nullptr) fail(place.path, quoted(key) + "is not a view's key");
+    const std::uint32_t bit = std::uint32_t{1} << (field - kViewFields);
+    if ((given & bit) != 0) fail(place.path, quoted(key) + "is given twice");
+    given |= bit;
+    field->read(place, m.value, v);
+    if (key == "look") look = &m.value;
+    if (key == "children") children = &m.value;
+  }
+}
+
 ViewSpec SceneReader::readView(const JsonValue& j, std::string at, int parentFrames, int depth) {
   ViewSpec v;
   v.path = std::move(at);
@@ -410,23 +438,9 @@ ViewSpec SceneReader::readView(const JsonValue& j, std::string at, int parentFra
   if (depth > kMaxViewDepth) fail(path, "views nest deeper than " + std::to_string(kMaxViewDepth));
   if (++views_ > kMaxViews)
     fail(path, "the scene has more than " + std::to_string(kMaxViews) + " views");
-  const Place place{*this, path, parentFrames};
   const JsonValue* look = nullptr;
   const JsonValue* children = nullptr;
-  static_assert(std::size(kViewFields) <= 32);
-  std::uint32_t given = 0;
-  for (const auto& m : j.GetObject()) {
-    const std::string_view key = textOf(m.name);
-    static const KeyIndex index(kViewFields);
-    const ViewField* field = index.find(key);
-    if (field == nullptr) fail(path, quoted(key) + "is not a view's key");
-    const std::uint32_t bit = std::uint32_t{1} << (field - kViewFields);
-    if ((given & bit) != 0) fail(path, quoted(key) + "is given twice");
-    given |= bit;
-    field->read(place, m.value, v);
-    if (key == "look") look = &m.value;
-    if (key == "children") children = &m.value;
-  }
+  readFields(j, Place{*this, path, parentFrames}, v, look, children);
   if (!v.textRef.empty()) {
     if (!v.text) fail(path, "'textRef' belongs on a text field: give it a 'text' too");
     scene_.textUses.push_back({path.empty() ? "/" : path, v.textRef, false});
@@ -477,6 +491,18 @@ const ViewSpec* SceneReader::find(std::string_view path) const {
   return v;
 }
 
+void SceneReader::readStage(const JsonValue& stage) {
+  const Place place{*this, "stage", 1};
+  if (!stage.IsObject()) fail("stage", "must be an object");
+  for (const auto& m : stage.GetObject()) {
+    const std::string_view key = textOf(m.name);
+    if (key != "width" && key != "height") fail("stage", quoted(key) + "is not a key of the stage");
+    const double size = number(place, m.value, key);
+    if (!(size > 0)) fail("stage", quoted(key) + "must be more than 0");
+    (key == "width" ? scene_.width : scene_.height) = size;
+  }
+}
+
 void SceneReader::read() {
   rapidjson::Document& file = source_->json.doc();
   const JsonValue& doc = file;
@@ -488,18 +514,7 @@ void SceneReader::read() {
       fail("", quoted(key) + "is not a key of the scene: it has stage, templates and root");
     if (!keys.insert(key).second) fail("", quoted(key) + "is given twice");
   }
-  if (auto it = doc.FindMember("stage"); it != doc.MemberEnd()) {
-    const Place place{*this, "stage", 1};
-    if (!it->value.IsObject()) fail("stage", "must be an object");
-    for (const auto& m : it->value.GetObject()) {
-      const std::string_view key = textOf(m.name);
-      if (key != "width" && key != "height")
-        fail("stage", quoted(key) + "is not a key of the stage");
-      const double size = number(place, m.value, key);
-      if (!(size > 0)) fail("stage", quoted(key) + "must be more than 0");
-      (key == "width" ? scene_.width : scene_.height) = size;
-    }
-  }
+  if (auto it = doc.FindMember("stage"); it != doc.MemberEnd()) readStage(it->value);
   auto root = doc.FindMember("root");
   if (root == doc.MemberEnd()) fail("", "the scene has no 'root'");
   Expander(file, file_).expand(file["root"], Where{nullptr, nullptr, 0}, 0, nullptr);
