@@ -94,11 +94,10 @@ class Expander {
     if (depth > kMaxViewDepth)
       fail(file_, pathOf(at), "views nest deeper than " + std::to_string(kMaxViewDepth));
     if (!view.IsObject()) return;
-    JsonValue* children = nullptr;
-    for (auto& m : view.GetObject())
-      if (textOf(m.name) == "children") children = &m.value;
-    if (children == nullptr || !children->IsArray()) return;
-    JsonValue& list = *children;
+    // (Looked up by name, not by iterator: RapidJSON's mutable iterators compare ambiguously
+    // in C++20.)
+    if (!view.HasMember("children") || !view["children"].IsArray()) return;
+    JsonValue& list = view["children"];
     if (std::none_of(list.Begin(), list.End(), isEach)) {
       for (rapidjson::SizeType i = 0; i < list.Size(); ++i)
         expand(list[i], Where{&at, &list[i], i}, depth + 1, env);
