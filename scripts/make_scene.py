@@ -225,6 +225,7 @@ def menu_row(name, icon, label_ref, y, fill, kind="", frames=1):
     w, h = 372, 80
     icons = icon if isinstance(icon, list) else [icon]
     labels = label_ref if isinstance(label_ref, list) else [label_ref]
+    fill, ink = legible(fill, lambda c: [lighten(c, 0.2), c])
     look = [
         rect(-w / 2, -h / 2 + 4, w, h, darken(fill, 0.4), radius=h / 2),
         rect(-w / 2, -h / 2, w, h, linear(0, -h / 2, 0, h / 2, lighten(fill, 0.2), fill),
@@ -235,8 +236,8 @@ def menu_row(name, icon, label_ref, y, fill, kind="", frames=1):
         on = [f] if frames > 1 else None
         look.append(text(icons[f - 1], [-w / 2 + 14, -h / 2 + 12, h - 28, h - 24], 38,
                          font="emoji", frames=on))
-        look.append(label(labels[f - 1], [-w / 2 + h + 6, -h / 2, w - h - 26, h], 30,
-                          align="left", frames=on))
+        look.append(label(labels[f - 1], [-w / 2 + h + 6, -h / 2, w - h - 26, h], 30, ink,
+                          align="left", frames=on, shadow=0.45 if ink == WHITE else 0))
     return view(name, kind, frames, 230, y, on=[2], hit=[-w / 2, -h / 2, w, h], look=look,
                 start="held" if frames > 1 else None)
 

@@ -360,10 +360,12 @@ TEST_P(Layout, EveryTextFitsItsBoxAtAReadableSizeClearOfEverythingElse) {
   const GameTexts texts =
       GameTexts::load(std::string(ROLETA_ASSET_DIR) + "/texts/" + GetParam() + ".json");
   LayoutChecks checks(scene, texts);
-  // The wheels and the cards are checked for contrast as well.
-  std::vector<std::string> legible{std::string(el::kWheelFace), std::string(el::kTruth1),
-                                   std::string(el::kDare1),     std::string(el::kKnow),
-                                   std::string(el::kTruth2),    std::string(el::kDare2)};
+  // The wheels, the cards and the menu's rows are checked for contrast as well.
+  std::vector<std::string> legible{std::string(el::kWheelFace),   std::string(el::kTruth1),
+                                   std::string(el::kDare1),       std::string(el::kKnow),
+                                   std::string(el::kTruth2),      std::string(el::kDare2),
+                                   std::string(el::kMenuExit),    std::string(el::kMenuRate),
+                                   std::string(el::kMenuPrivacy), std::string(el::kSoundSwitch)};
   for (int k = 1; k <= 10; ++k) legible.push_back(el::slot(k));
   walk(scene.root, [&](const ViewSpec& v) {
     if (v.look.empty() && v.children.empty()) return;

@@ -60,10 +60,13 @@ def slot_template():
                         text("✏️", [-14, -14, 28, 28], 22, font="emoji")]),
                     view("fts{k}", "", SLOT_PICTURE_FRAMES, y=-PICTURE_AT, start="held",
                          hit=[-34, -34, 68, 68],
-                         look=[{"circle": [0, 2, 33], "fill": alpha(SHADOW, 0.3), "blur": 5},
+                         # The round button and its "+" stay upright while the slot turns:
+                         # a "+" turned with the slot reads as a cross.
+                         look=[{"circle": [0, 2, 33], "fill": alpha(SHADOW, 0.3), "blur": 5,
+                                "still": True},
                                {"circle": [0, 0, 32], "fill": "#fffaf0", "stroke": "{edge}",
-                                "strokeWidth": 3},
-                               text("+", [-28, -30, 56, 56], 44, INK, frames=[1])] +
+                                "strokeWidth": 3, "still": True},
+                               text("+", [-28, -30, 56, 56], 44, INK, frames=[1], still=True)] +
                          [text(PICTURES[f - 2], [-24, -24, 48, 48], 40, font="emoji", frames=[f])
                           for f in range(2, SLOT_PICTURE_FRAMES + 1)]),
                 ])
