@@ -56,7 +56,19 @@ int FileLayer::renameAt(int folder, const std::string& from, const std::string& 
 }
 
 int FileLayer::renameNoReplace(int folder, const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
   return ::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE);
+#else
+  // No such rename here (the browser's file system, where only this game writes the folder, and
+  // where links cannot be made either): a look first, then the plain rename.
+  struct stat st {};
+  if (::fstatat(folder, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  if (errno != ENOENT) return -1;
+  return ::renameat(folder, from.c_str(), folder, to.c_str());
+#endif
 }
 
 int FileLayer::linkAt(int folder, const std::string& from, const std::string& to) {

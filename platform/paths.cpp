@@ -13,6 +13,21 @@ std::string executableDir() {
   return ec ? std::string(".") : exe.parent_path().string();
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser version's page packs the game's files at these places and keeps the saves' folder
+// on the browser's lasting storage (web/CMakeLists.txt, web/page.js).
+std::string assetDir() {
+  return "/assets";
+}
+
+FontFiles fontFiles() {
+  return {"/fonts/body.ttf", "/fonts/title.otf", "/fonts/emoji.ttf"};
+}
+
+std::string defaultDataDir() {
+  return "/saves/roleta";
+}
+#else
 namespace {
 // The first of the installed place and the place beside the executable that holds the file.
 fs::path placeHolding(const fs::path& installed, const fs::path& beside, const char* file) {
@@ -47,6 +62,7 @@ std::string defaultDataDir() {
                                                  : fs::path(".");
   return (base / "Roleta" / "roleta").string();
 }
+#endif
 
 namespace {
 // "pt_BR.UTF-8@euro" -> "pt-BR"; "C" and "POSIX" say nothing.

@@ -1,5 +1,6 @@
 // Where the game finds its own files and keeps the players' ones, and which languages the
-// player prefers, read without SDL so that a headless run never loads it.
+// player prefers, read without SDL so that a headless run never loads it. In the browser the
+// game's files and the saves' folder are at fixed places in the page's own file system.
 #pragma once
 
 #include <string>

@@ -28,13 +28,13 @@ std::uint64_t seedOf(const LaunchOptions& o) {
 }  // namespace
 
 Session::Session(const LaunchOptions& options, std::unique_ptr<AdService> ads,
-                 std::function<void(const std::string&)> openUrl)
+                 std::function<void(const std::string&)> openUrl, FileLayer& files)
     : scene_(loadScene(assetDir() + "/scene.json")),
       texts_(GameTexts::load(textsFileFor(assetDir() + "/texts", preferredLocales()))),
       ads_(std::move(ads)),
       random_(seedOf(options)),
       dataDir_(options.dataDir.empty() ? defaultDataDir() : options.dataDir),
-      backend_(dataDir_),
+      backend_(dataDir_, files),
       stores_(backend_),
       preloader_(
           contentFiles(assetDir(), {fontFiles().body, fontFiles().title, fontFiles().emoji})) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/ads.hpp"
+#include "app/file_layer.hpp"
 #include "app/game.hpp"
 #include "app/random.hpp"
 #include "app/scene.hpp"
@@ -28,9 +29,10 @@ struct LaunchOptions {
 
 class Session {
  public:
-  // Throws SceneError or TextsError when the game's own files are broken.
+  // Throws SceneError or TextsError when the game's own files are broken. The stores reach the
+  // data folder through `files` (a shell whose storage needs telling after a change wraps it).
   Session(const LaunchOptions& options, std::unique_ptr<AdService> ads,
-          std::function<void(const std::string&)> openUrl);
+          std::function<void(const std::string&)> openUrl, FileLayer& files = systemFiles());
 
   Game& game() { return *game_; }
   const GameTexts& texts() const { return texts_; }

@@ -114,14 +114,17 @@ KEYS.Return = KEYS.Enter;
 // Headless Chromium with one page. Console lines of every page opened are kept in `lines`.
 export class Browser {
   // autoplay lifts the phone's rule that sound starts only after the player touches the page.
+  // languages, such as 'pt-BR,en', are the player's preferred languages (navigator.languages).
   static async launch({ url, width = PHONE.width, height = PHONE.height, scale = PHONE.scale,
-                        chromium = findChromium(), server = null, autoplay = false } = {}) {
+                        chromium = findChromium(), server = null, autoplay = false,
+                        languages = null } = {}) {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'roleta-chromium-'));
     const args = [
       '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--no-default-browser-check',
       '--disable-background-networking', '--disable-component-update', '--disable-sync',
       '--disable-extensions', '--mute-audio',
       ...(autoplay ? ['--autoplay-policy=no-user-gesture-required'] : []),
+      ...(languages ? [`--accept-lang=${languages}`] : []),
       `--user-data-dir=${profile}`, '--remote-debugging-pipe',
       // The sandbox cannot start as root; anyone else keeps it.
       ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),

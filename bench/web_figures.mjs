@@ -1,0 +1,77 @@
+// The browser version's download and start, against the bare SDL2 page (bench/bare_sdl_web.cpp)
+// measured in the same run, on the same server (web/serve.mjs, compressed) and the same headless
+// phone browser (web/test/driver.mjs). For each page, several first visits, each on a fresh
+// browser profile: the bytes that went over the network until the page was done with it (for the
+// game: its service worker installed and every file cached), and the time from the page opening
+// to its first drawn frame; then, for the game, a second visit, from the service worker's cache.
+// The goals: at most 2 MB for a first visit, a first frame within 1.5 s.
+//
+//   node bench/web_figures.mjs [BUILD_DIR] [--visits N]      (BUILD_DIR: build/web)
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { serve } from '../web/serve.mjs';
+import { Browser } from '../web/test/driver.mjs';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const args = process.argv.slice(2);
+const visitsAt = args.indexOf('--visits');
+const visits = visitsAt >= 0 ? Number(args.splice(visitsAt, 2)[1]) : 5;
+const build = path.resolve(args[0] || path.join(repo, 'build/web'));
+const GOAL_BYTES = 2e6;
+const GOAL_MS = 1500;
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const firstFrameMs = (line) => Number(/first frame at (\d+) ms/.exec(line)[1]);
+
+// One first visit; for the game also a second one, in the same profile.
+async function visit(folder, { game }) {
+  const server = await serve(folder);
+  const b = await Browser.launch({ url: server.url, server });
+  try {
+    const first = firstFrameMs(await b.waitConsole('first frame at'));
+    if (game) {
+      await b.eval(`navigator.serviceWorker.ready.then(() => new Promise((resolve) =>
+        navigator.serviceWorker.controller ? resolve()
+          : navigator.serviceWorker.addEventListener('controllerchange', resolve)))`);
+    }
+    await new Promise((r) => setTimeout(r, 300));  // what the page still asks for, comes
+    const bytes = server.bytesSent;
+    let again = null;
+    if (game) {
+      await b.reload();
+      again = firstFrameMs(await b.waitConsole('first frame at'));
+    }
+    return { first, bytes, again };
+  } finally {
+    await b.close();
+    await server.close();
+  }
+}
+
+const runs = { game: [], bare: [] };
+for (let i = 0; i < visits; ++i) {
+  // Side by side in time, so a busy moment of the machine weighs on both.
+  runs.bare.push(await visit(path.join(build, 'bare'), { game: false }));
+  runs.game.push(await visit(path.join(build, 'site'), { game: true }));
+}
+const figure = (kind, key) => median(runs[kind].map((r) => r[key]));
+const rows = [
+  ['first visit, transferred', (n) => `${(n / 1e6).toFixed(2)} MB`, 'bytes'],
+  ['first visit, first frame', (n) => `${n} ms`, 'first'],
+];
+console.log(`The browser version against the bare SDL2 page, median of ${visits} first visits each,`);
+console.log('served compressed on 127.0.0.1 to headless Chromium at 390 x 844, 3 pixels a point:');
+for (const [label, show, key] of rows) {
+  const g = figure('game', key);
+  const b = figure('bare', key);
+  console.log(`  ${label.padEnd(26)} game ${show(g).padStart(9)}, bare page ${show(b).padStart(9)}:`
+    + ` ${(g / b).toFixed(2)} times`);
+}
+const again = figure('game', 'again');
+console.log(`  second visit, first frame  game ${`${again} ms`.padStart(9)}, from the service worker:`
+  + ` ${(again / figure('game', 'first')).toFixed(2)} of the first visit's`);
+const bytes = figure('game', 'bytes');
+const first = figure('game', 'first');
+console.log(`goals: transferred ${(bytes / GOAL_BYTES).toFixed(2)} of 2 MB, first frame`
+  + ` ${(first / GOAL_MS).toFixed(2)} of 1.5 s: ${bytes <= GOAL_BYTES && first <= GOAL_MS ? 'met' : 'NOT met'}`);

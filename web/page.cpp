@@ -1,0 +1,261 @@
+#include "web/page.hpp"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <array>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <utility>
+
+#include "draw/house_ads.hpp"
+
+extern "C" {
+// web/page.js
+void page_listen();
+void page_typing_start(const char* text, double x, double y, double w, double h);
+void page_typing_stop();
+void page_first_frame();
+void page_leave();
+}
+
+namespace roleta {
+
+namespace {
+
+constexpr int kMaxCatchUpTicks = 4;
+constexpr std::uint64_t kPreloadBytesPerFrame = 4u << 20;
+
+// The keys the game knows, by the names the browser gives them.
+constexpr std::array<std::pair<std::string_view, Key>, 6> kKeys{{
+    {"Escape", Key::Back},
+    {" ", Key::Space},
+    {"ArrowLeft", Key::Arrow},
+    {"ArrowRight", Key::Arrow},
+    {"Enter", Key::Return},
+    {"Backspace", Key::Backspace},
+}};
+
+// While a field is edited, only these keys are the game's; the rest edit the typing's text.
+bool endsEditing(Key key) {
+  return key == Key::Return || key == Key::Back;
+}
+
+// The length of the longest common start of a and b that ends on a whole UTF-8 character.
+size_t commonStart(std::string_view a, std::string_view b) {
+  size_t n = 0;
+  const size_t most = std::min(a.size(), b.size());
+  while (n < most && a[n] == b[n]) ++n;
+  while (n > 0 && n < a.size() && (static_cast<unsigned char>(a[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
+size_t characters(std::string_view utf8) {
+  return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+}  // namespace
+
+BrowserPage::BrowserPage(Session& session, LastingFolder& saves)
+    : session_(session), saves_(saves) {
+  // The page hands keys over itself (web/page.js); SDL listening on the canvas, which never has
+  // the focus, leaves the typing input's keys to the typing.
+  SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    throw std::runtime_error(std::string("cannot draw on the page: ") + SDL_GetError());
+  // The canvas's size comes from the page's style; SDL follows it, at the device's pixel ratio.
+  double cssW = 0, cssH = 0;
+  emscripten_get_element_css_size("#canvas", &cssW, &cssH);
+  window_ = SDL_CreateWindow("Roleta", 0, 0, std::max(1, static_cast<int>(cssW)),
+                             std::max(1, static_cast<int>(cssH)),
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window_ == nullptr)
+    throw std::runtime_error(std::string("cannot draw on the page: ") + SDL_GetError());
+  sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (sdl_ == nullptr) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (sdl_ == nullptr) {
+    SDL_DestroyWindow(window_);
+    throw std::runtime_error(std::string("cannot draw on the page: ") + SDL_GetError());
+  }
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(sdl_, &info);
+  SDL_Log("roleta: drawing with %s", info.name);
+  renderer_ = std::make_unique<Renderer>(sdl_, session.texts(), fontFiles());
+  houseAds_ = dynamic_cast<HouseAdService*>(&session.ads());
+  sound_ = std::make_unique<SpinSound>(assetDir() + "/sounds/spin.wav");
+  step_ = SDL_GetPerformanceFrequency() /
+          static_cast<std::uint64_t>(session.game().stage().ticksPerSecond());
+  page_listen();
+}
+
+BrowserPage::~BrowserPage() {
+  sound_.reset();
+  renderer_.reset();
+  if (sdl_ != nullptr) SDL_DestroyRenderer(sdl_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+}
+
+void BrowserPage::run() {
+  last_ = SDL_GetPerformanceCounter();
+  behind_ = step_;  // the first frame ticks at once
+  emscripten_set_main_loop_arg([](void* self) { static_cast<BrowserPage*>(self)->frame(); }, this,
+                               0, false);
+}
+
+void BrowserPage::frame() {
+  Game& game = session_.game();
+  // SDL's own input is not used (the page hands it over); its events still tell of a lost device.
+  SDL_Event e;
+  while (SDL_PollEvent(&e))
+    if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET)
+      renderer_->forget();
+  if (!session_.preloader().done()) session_.preloader().step(kPreloadBytesPerFrame);
+  const std::uint64_t now = SDL_GetPerformanceCounter();
+  behind_ += now - last_;
+  last_ = now;
+  int ticks = 0;
+  while (behind_ >= step_ && ticks < kMaxCatchUpTicks && !game.exitRequested()) {
+    game.tick();
+    behind_ -= step_;
+    ++ticks;
+  }
+  // A stall never makes the wheel race: what could not be caught up is dropped.
+  if (ticks == kMaxCatchUpTicks) behind_ = 0;
+  if (game.exitRequested()) {
+    // A page cannot end itself: the orderly shutdown, then the page leaves or starts afresh.
+    game.shutdown();
+    saves_.persist();
+    sound_->update(false);
+    emscripten_cancel_main_loop();
+    page_leave();
+    return;
+  }
+  followEditing();
+  sound_->update(session_.spinSoundOn());
+  renderer_->draw(game.stage());
+  if (houseAds_ != nullptr) houseAds_->draw(sdl_, letterbox());
+  SDL_RenderPresent(sdl_);
+  saves_.persist();
+  if (!drawnOnce_) {
+    drawnOnce_ = true;
+    page_first_frame();
+  }
+}
+
+double BrowserPage::cssToOutput() const {
+  int ww = 1, wh = 1, ow = 1, oh = 1;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+  return static_cast<double>(ow) / std::max(1, ww);
+}
+
+Letterbox BrowserPage::letterbox() const {
+  return letterboxOf(sdl_, session_.game().stage().scene());
+}
+
+void BrowserPage::press(double x, double y) {
+  double sx = 0, sy = 0;
+  const double k = cssToOutput();
+  if (letterbox().toStage(x * k, y * k, sx, sy)) session_.game().press(sx, sy);
+  afterInput();
+}
+
+bool BrowserPage::key(std::string_view name, bool repeat) {
+  Game& game = session_.game();
+  for (const auto& [keyName, key] : kKeys) {
+    if (keyName != name) continue;
+    if (game.stage().editing() != nullptr && !endsEditing(key)) return false;
+    // A held key repeats; only its first press counts, else holding space would spin and stop
+    // over and over.
+    if (!repeat) game.pressKey(key);
+    afterInput();
+    return true;
+  }
+  return false;
+}
+
+const std::string& BrowserPage::typed(std::string_view text) {
+  Stage& stage = session_.game().stage();
+  if (FrameView* field = stage.editing()) {
+    // The input may have changed anywhere (a word corrected, a character put in the middle):
+    // the field drops what differs at its end and takes the input's rest.
+    const std::string old = field->text();
+    const size_t same = commonStart(old, text);
+    for (size_t n = characters(std::string_view(old).substr(same)); n > 0; --n) stage.backspace();
+    stage.typeText(text.substr(same));
+    shown_ = field->text();
+  }
+  afterInput();
+  return shown_;
+}
+
+void BrowserPage::typingBlurred() {
+  if (session_.game().stage().editing() != nullptr) session_.game().stage().endEditing();
+  afterInput();
+}
+
+void BrowserPage::hide() {
+  if (hidden_) return;
+  hidden_ = true;
+  emscripten_pause_main_loop();
+  sound_->update(false);
+  session_.game().shutdown();
+  saves_.persist();
+}
+
+void BrowserPage::show() {
+  if (!hidden_) return;
+  hidden_ = false;
+  // The time away is no time of the game's: the wheel goes on where it stopped.
+  last_ = SDL_GetPerformanceCounter();
+  behind_ = 0;
+  emscripten_resume_main_loop();
+}
+
+void BrowserPage::afterInput() {
+  followEditing();
+  saves_.persist();
+}
+
+// The typing input follows editing, placed over the field, so the phone keeps it in view.
+void BrowserPage::followEditing() {
+  Stage& stage = session_.game().stage();
+  const FrameView* field = stage.editing();
+  if (field == typingFor_) return;
+  typingFor_ = field;
+  if (field == nullptr) {
+    page_typing_stop();
+    return;
+  }
+  shown_ = field->text();
+  const ViewSpec& spec = field->spec();
+  double x = 0, y = 0, px = 0, py = 0;
+  stage.centreOf(*field, x, y);
+  const Letterbox box = letterbox();
+  box.toOutput(x, y, px, py);
+  const double k = cssToOutput();
+  const double w = spec.hit ? spec.hit->w * box.scale / k : 0;
+  const double h = spec.hit ? spec.hit->h * box.scale / k : 0;
+  page_typing_start(shown_.c_str(), px / k - w / 2, py / k - h / 2, w, h);
+}
+
+std::string BrowserPage::describe(std::string_view path) {
+  Stage& stage = session_.game().stage();
+  FrameView* v = stage.find(path);
+  if (v == nullptr) return "null";
+  double x = 0, y = 0, px = 0, py = 0;
+  stage.centreOf(*v, x, y);
+  letterbox().toOutput(x, y, px, py);
+  const double k = cssToOutput();
+  nlohmann::json out = {
+      {"frame", v->frame()}, {"frames", v->frameCount()}, {"running", v->running()},
+      {"shown", v->shown()}, {"rotation", v->rotation()}, {"x", px / k},
+      {"y", py / k}};
+  if (v->isTextField()) out["text"] = v->text();
+  return out.dump();
+}
+
+}  // namespace roleta

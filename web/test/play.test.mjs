@@ -1,0 +1,127 @@
+// The browser version played as a phone would: touches on the start screen and the wheel, the
+// sound after the first touch, keys, the links, the page in the background, the phone turned.
+// Screenshots of the main screens go to build/web/shots/ for a person to look at.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { PHONE } from './driver.mjs';
+import { SHOTS, Screen, openGame, toMainScreen, touch, until, view } from './game.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+let game;
+let b;
+before(async () => {
+  fs.mkdirSync(SHOTS, { recursive: true });
+  game = await openGame();
+  b = game.b;
+});
+after(() => game?.close());
+
+const shot = (name) => b.screenshot(path.join(SHOTS, `${name}.png`));
+const soundState = () => b.eval('Module.SDL2.audioContext.state');
+
+test('the start screen, drawn crisp at the phone\'s pixels; the first touch starts the sound', async () => {
+  await until(b, '/', (v) => v.frame === Screen.Start, 'the start screen');
+  assert.deepEqual(await b.eval('[Module.canvas.width, Module.canvas.height]'),
+    [PHONE.width * PHONE.scale, PHONE.height * PHONE.scale]);
+  assert.equal(await soundState(), 'suspended', 'no sound before a touch, as on a phone');
+  await shot('start');
+  await toMainScreen(b);
+  assert.equal(await soundState(), 'running');
+  await shot('main');
+});
+
+test('a spin and a stop with touches show a result card, with the spin sound heard', async () => {
+  // What the game's sound sends out, read beside the speakers.
+  await b.eval(`(() => {
+    const audio = Module.SDL2.audio, ctx = Module.SDL2.audioContext;
+    window.meter = ctx.createAnalyser();
+    audio.scriptProcessorNode.connect(window.meter);
+    window.loudest = () => {
+      const data = new Float32Array(window.meter.fftSize);
+      window.meter.getFloatTimeDomainData(data);
+      return Math.max(...data.map(Math.abs));
+    };
+  })()`);
+  assert.equal((await view(b, 'roleta1/textos')).frame, 1, 'the idle page before a spin');
+  await touch(b, 'roleta1/bnt_play');
+  await until(b, 'som2', (v) => v.running, 'the spin sound');
+  let loudest = 0;
+  for (let i = 0; i < 20 && loudest < 0.01; ++i) {
+    await sleep(50);
+    loudest = Math.max(loudest, await b.eval('loudest()'));
+  }
+  assert.ok(loudest >= 0.01, `the spin is heard (peak ${loudest})`);
+  await touch(b, 'roleta1/bnt_pause');
+  const page = await until(b, 'roleta1/textos', (v) => v.frame >= 2, 'a result page');
+  assert.ok(page.frame <= 10, `a result page, not ${page.frame}`);
+  await sleep(300);
+  await shot('result');
+});
+
+test('keys: space spins and stops, Escape closes the menu', async () => {
+  await b.key('Space');
+  await until(b, 'roleta1/textos', (v) => v.frame === 1, 'the idle page of a spin');
+  await b.key('Space');
+  await until(b, 'roleta1/textos', (v) => v.frame >= 2, 'a result page');
+  await touch(b, 'MenuMas/voltando');
+  await until(b, 'MenuMas', (v) => v.frame === 2, 'the open menu');
+  await shot('menu');
+  await b.key('Escape');
+  await until(b, 'MenuMas', (v) => v.frame === 1, 'the closed menu');
+});
+
+test('the rate button opens the store page in a new tab, at the end of the touch', async () => {
+  await b.eval(`window.opened = [];
+    window.open = (...args) => { opened.push([...args, navigator.userActivation.isActive]); return null; };`);
+  await touch(b, 'MenuMas/voltando');
+  await until(b, 'MenuMas', (v) => v.frame === 2, 'the open menu');
+  await touch(b, 'MenuMas/avale');
+  assert.deepEqual(await b.eval('opened'), [[
+    'https://play.google.com/store/apps/details?id=com.roleta.party', '_blank',
+    'noopener,noreferrer', true]]);
+  await touch(b, 'MenuMas/voltando');
+  await until(b, 'MenuMas', (v) => v.frame === 1, 'the closed menu');
+});
+
+test('in the background the game stands still, and goes on when it is back', async () => {
+  await touch(b, 'roleta1/bnt_play');
+  await until(b, 'som2', (v) => v.running, 'a spin');
+  await b.hide();
+  const turns = await b.eval('(async () => { const a = Module.describe("roleta1/rol1").rotation; '
+    + 'await new Promise((r) => setTimeout(r, 400)); return [a, Module.describe("roleta1/rol1").rotation]; })()');
+  assert.equal(turns[0], turns[1], 'nothing moves while hidden');
+  await b.show();
+  await until(b, 'roleta1/rol1', (v) => v.rotation !== turns[1], 'the wheel turning again');
+  await touch(b, 'roleta1/bnt_pause');
+  await until(b, 'som2', (v) => !v.running, 'the wheel stopped');
+});
+
+test('the phone turned: the stage letterboxed into the landscape page, touches still on target', async () => {
+  await b.viewport(PHONE.height, PHONE.width);
+  await until(b, 'roleta1/bnt_play', (v) => v.x > PHONE.width / 2, 'the stage re-fitted');
+  assert.deepEqual(await b.eval('[Module.canvas.width, Module.canvas.height]'),
+    [PHONE.height * PHONE.scale, PHONE.width * PHONE.scale]);
+  await sleep(200);
+  await shot('main-landscape');
+  await touch(b, 'vlt');
+  await until(b, 'roletaEdite', (v) => v.shown, 'the custom wheel');
+  await sleep(300);
+  await shot('custom-landscape');
+  await b.viewport(PHONE.width, PHONE.height);
+  await sleep(300);
+  await shot('custom');
+});
+
+test('the player\'s languages choose the texts: English after Portuguese', async () => {
+  assert.equal((await view(b, 'roletaEdite/edite1/txtusuario1_1')).text, 'Jogador 1');
+  const english = await openGame({ languages: 'en-GB,en' });
+  try {
+    await toMainScreen(english.b);
+    assert.equal((await view(english.b, 'roletaEdite/edite1/txtusuario1_1')).text, 'Player 1');
+  } finally {
+    await english.close();
+  }
+});
