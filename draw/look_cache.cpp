@@ -62,7 +62,7 @@ struct LookCache::Job {
 };
 
 size_t LookCache::KeyHash::operator()(const Key& k) const {
-  size_t h = std::hash<int>()(k.content) * 0x9E3779B97F4A7C15u;
+  size_t h = std::hash<int>()(k.content) * static_cast<size_t>(0x9E3779B97F4A7C15u);
   h ^= std::hash<int>()(k.frame) + 0x7F4A7C15u + (h << 6) + (h >> 2);
   h ^= static_cast<size_t>(k.kind) * 0x51ED27u;
   if (!k.field.empty()) h ^= std::hash<std::string>()(k.field) + (h << 6);

@@ -397,12 +397,13 @@ struct Renderer::Impl {
       else if (target != nullptr)
         drawCpu(target, areas);
     }
+    // Counted before the looks this frame lacks are painted, so that the next frame shows them.
+    drawnPainted = cache.paintedCount();
     // Looks this frame lacks are painted while its time lasts, and shown in the next one.
     if (cache.needing()) cache.work(deadline, Need::Now);
     whole = false;
     std::swap(items, previous);
     drawnChanges = stage.changes();
-    drawnPainted = cache.paintedCount();
     drawnCaret = caretOn(stage);
     drawnBanner = bannerOn();
     drawnCover = coverOn();

@@ -28,8 +28,7 @@ void start() {
     session = std::make_unique<roleta::Session>(
         roleta::LaunchOptions{},
         std::make_unique<roleta::HouseAdService>(
-            roleta::AdSettings{roleta::settings::kBannerUnit, roleta::settings::kInterstitialUnit},
-            roleta::fontFiles().body),
+            roleta::AdSettings{roleta::settings::kBannerUnit, roleta::settings::kInterstitialUnit}),
         [](const std::string& url) { page_open_url(url.c_str()); }, saves);
     page = std::make_unique<roleta::BrowserPage>(*session, saves);
     session->game().start();
@@ -76,6 +75,12 @@ EMSCRIPTEN_KEEPALIVE void roleta_show() {
 EMSCRIPTEN_KEEPALIVE const char* roleta_describe(const char* path) {
   static std::string out;
   out = page ? page->describe(path) : "null";
+  return out.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* roleta_drawing() {
+  static std::string out;
+  out = page ? page->drawing() : "null";
   return out.c_str();
 }
 

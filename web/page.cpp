@@ -5,11 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <utility>
-
-#include "draw/house_ads.hpp"
 
 extern "C" {
 // web/page.js
@@ -17,7 +16,11 @@ void page_listen();
 void page_typing_start(const char* text, double x, double y, double w, double h);
 void page_typing_stop();
 void page_first_frame();
+void page_drawn_whole();
 void page_leave();
+int page_gpu_draws();
+void page_picture_size(int w, int h);
+void page_show(const void* pixels, int pitch, const SDL_Rect* rects, int count);
 }
 
 namespace roleta {
@@ -26,6 +29,11 @@ namespace {
 
 constexpr int kMaxCatchUpTicks = 4;
 constexpr std::uint64_t kPreloadBytesPerFrame = 4u << 20;
+// A frame, with the painting ahead after it, takes at most this long: well within an animation
+// frame, with room for the browser to put it on the screen.
+constexpr std::chrono::microseconds kFrameBudget{12000};
+// The notice that a save failed shows this long.
+constexpr std::int64_t kSaveFailedUs = 4'000'000;
 
 // The keys the game knows, by the names the browser gives them.
 constexpr std::array<std::pair<std::string_view, Key>, 6> kKeys{{
@@ -74,17 +82,8 @@ BrowserPage::BrowserPage(Session& session, LastingFolder& saves)
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr)
     throw std::runtime_error(std::string("cannot draw on the page: ") + SDL_GetError());
-  sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (sdl_ == nullptr) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (sdl_ == nullptr) {
-    SDL_DestroyWindow(window_);
-    throw std::runtime_error(std::string("cannot draw on the page: ") + SDL_GetError());
-  }
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(sdl_, &info);
-  SDL_Log("roleta: drawing with %s", info.name);
-  renderer_ = std::make_unique<Renderer>(sdl_, session.texts(), fontFiles());
-  houseAds_ = dynamic_cast<HouseAdService*>(&session.ads());
+  openOutput();
+  renderer_->showAds(&session.ads());
   sound_ = std::make_unique<SpinSound>(assetDir() + "/sounds/spin.wav");
   step_ = SDL_GetPerformanceFrequency() /
           static_cast<std::uint64_t>(session.game().stage().ticksPerSecond());
@@ -94,8 +93,40 @@ BrowserPage::BrowserPage(Session& session, LastingFolder& saves)
 BrowserPage::~BrowserPage() {
   sound_.reset();
   renderer_.reset();
+  if (picture_ != nullptr) SDL_FreeSurface(picture_);
   if (sdl_ != nullptr) SDL_DestroyRenderer(sdl_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
+}
+
+void BrowserPage::openOutput() {
+  // SDL_RENDER_DRIVER, when set, says which: "software" for the CPU, any other for SDL's.
+  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const bool asked = driver != nullptr && *driver != '\0';
+  const bool cpuAsked = asked && SDL_strcasecmp(driver, "software") == 0;
+  if (!cpuAsked && (asked || page_gpu_draws() != 0))
+    sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (sdl_ != nullptr) {
+    renderer_ = std::make_unique<Renderer>(sdl_, session_.texts(), fontFiles());
+    SDL_Log("roleta: drawing on the GPU");
+  } else {
+    newPicture();
+    renderer_ = std::make_unique<Renderer>(session_.texts(), fontFiles());
+    SDL_Log("roleta: drawing on the CPU");
+  }
+}
+
+// On the CPU the frame is drawn into a picture of the canvas's size in pixels, kept from frame
+// to frame; a new canvas size brings a new picture.
+void BrowserPage::newPicture() {
+  int w = 1, h = 1;
+  SDL_GetWindowSizeInPixels(window_, &w, &h);
+  if (picture_ != nullptr && picture_->w == w && picture_->h == h) return;
+  if (picture_ != nullptr) SDL_FreeSurface(picture_);
+  picture_ = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32,
+                                            SDL_PIXELFORMAT_ARGB8888);
+  if (picture_ == nullptr)
+    throw std::runtime_error(std::string("cannot draw on the page: ") + SDL_GetError());
+  page_picture_size(picture_->w, picture_->h);
 }
 
 void BrowserPage::run() {
@@ -107,11 +138,17 @@ void BrowserPage::run() {
 
 void BrowserPage::frame() {
   Game& game = session_.game();
-  // SDL's own input is not used (the page hands it over); its events still tell of a lost device.
+  // SDL's own input is not used (the page hands it over); its events still tell of a new size
+  // and a lost device.
   SDL_Event e;
-  while (SDL_PollEvent(&e))
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      if (picture_ != nullptr) newPicture();
+      renderer_->invalidate();
+    }
     if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET)
       renderer_->forget();
+  }
   if (!session_.preloader().done()) session_.preloader().step(kPreloadBytesPerFrame);
   const std::uint64_t now = SDL_GetPerformanceCounter();
   behind_ += now - last_;
@@ -135,25 +172,53 @@ void BrowserPage::frame() {
   }
   followEditing();
   sound_->update(session_.spinSoundOn());
-  renderer_->draw(game.stage());
-  if (houseAds_ != nullptr) houseAds_->draw(sdl_, letterbox());
-  SDL_RenderPresent(sdl_);
+  draw();
   saves_.persist();
-  if (!drawnOnce_) {
-    drawnOnce_ = true;
-    page_first_frame();
+}
+
+void BrowserPage::draw() {
+  const Deadline deadline = std::chrono::steady_clock::now() + kFrameBudget;
+  Stage& stage = session_.game().stage();
+  if (!toldSaveFailed_ && session_.game().stores().writeFailures().count > 0) {
+    renderer_->showSaveFailed(stage.nowUs() + kSaveFailedUs);
+    toldSaveFailed_ = true;
+  }
+  if (renderer_->stale(stage)) {
+    const std::vector<SDL_Rect>& rects = renderer_->draw(stage, picture_, deadline);
+    if (!rects.empty() && picture_ != nullptr)
+      page_show(picture_->pixels, picture_->pitch, rects.data(), static_cast<int>(rects.size()));
+    if (!rects.empty() && sdl_ != nullptr) SDL_RenderPresent(sdl_);
+    if (!rects.empty() && ++shownFrames_ == 1) page_first_frame();
+    // The first picture with every look in it: what the player waited for.
+    if (!drawnWhole_ && !renderer_->stale(stage)) {
+      drawnWhole_ = true;
+      page_drawn_whole();
+    }
+  }
+  renderer_->workAhead(stage, deadline);
+}
+
+void BrowserPage::outputSize(int& w, int& h) const {
+  w = h = 1;
+  if (sdl_ != nullptr) {
+    SDL_GetRendererOutputSize(sdl_, &w, &h);
+  } else {
+    w = picture_->w;
+    h = picture_->h;
   }
 }
 
 double BrowserPage::cssToOutput() const {
   int ww = 1, wh = 1, ow = 1, oh = 1;
   SDL_GetWindowSize(window_, &ww, &wh);
-  SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+  outputSize(ow, oh);
   return static_cast<double>(ow) / std::max(1, ww);
 }
 
 Letterbox BrowserPage::letterbox() const {
-  return letterboxOf(sdl_, session_.game().stage().scene());
+  int ow = 1, oh = 1;
+  outputSize(ow, oh);
+  return letterboxFor(ow, oh, session_.game().stage().scene());
 }
 
 void BrowserPage::press(double x, double y) {
@@ -212,6 +277,8 @@ void BrowserPage::show() {
   // The time away is no time of the game's: the wheel goes on where it stopped.
   last_ = SDL_GetPerformanceCounter();
   behind_ = 0;
+  // What the canvas held may have gone with the page's layers: the next frame is drawn whole.
+  renderer_->invalidate();
   emscripten_resume_main_loop();
 }
 
@@ -255,6 +322,13 @@ std::string BrowserPage::describe(std::string_view path) {
       {"shown", v->shown()}, {"rotation", v->rotation()}, {"x", px / k},
       {"y", py / k}};
   if (v->isTextField()) out["text"] = v->text();
+  return out.dump();
+}
+
+std::string BrowserPage::drawing() const {
+  const nlohmann::json out = {{"frames", shownFrames_},
+                              {"settled", !renderer_->stale(session_.game().stage())},
+                              {"on", sdl_ != nullptr ? "gpu" : "cpu"}};
   return out.dump();
 }
 

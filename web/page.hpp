@@ -1,9 +1,14 @@
 // The browser shell: the game on a canvas that fills the page, the portrait stage letterboxed into
 // it at the device's pixel ratio (crisp on any phone, in either orientation, following every
-// resize and turn), drawn with WebGL, or with SDL's software renderer where there is none; the
-// spin sound; house adverts; links opened in a new tab; saves kept in the browser's lasting
-// storage. It knows nothing of the game's elements: presses, keys and typed text go to the game
-// as they are, and what a key does is the game's.
+// resize and turn); the spin sound; house adverts; links opened in a new tab; saves kept in the
+// browser's lasting storage. It knows nothing of the game's elements: presses, keys and typed
+// text go to the game as they are, and what a key does is the game's.
+//
+// It draws as the desktop does. Where the browser's WebGL runs on a GPU, through SDL's renderer;
+// where it would run on the CPU (a software WebGL, which a browser reports as a "major
+// performance caveat") or there is none, the game draws on the CPU into a picture of the
+// canvas's size, and only the parts of it that changed are put on the canvas. SDL_RENDER_DRIVER
+// ("software" for the CPU), which the page may set, picks one instead.
 //
 // Input comes from the page (web/page.js) as it arrives, not once a frame, so that what needs a
 // player's gesture (the phone's keyboard, a new tab) can happen inside the very touch:
@@ -16,10 +21,12 @@
 // store is written and kept, and nothing runs or draws until the page shows again.
 //
 // The loop, once an animation frame of the browser (there are none while the page is hidden):
-//   1. the content loading goes on a slice;
-//   2. the ticks the real clock asks for run (a few at most; a stall drops the rest);
-//   3. the sound follows the game; the frame is drawn and presented;
-//   4. what the game changed in the data folder goes to lasting storage (as after every input).
+//   1. SDL's events: a new canvas size or a lost GPU;
+//   2. the content loading goes on a slice;
+//   3. the ticks the real clock asks for run (a few at most; a stall drops the rest);
+//   4. the sound follows the game; the frame is drawn and shown only if something in it changed,
+//      then looks wanted later are painted ahead while the frame's time lasts;
+//   5. what the game changed in the data folder goes to lasting storage (as after every input).
 #pragma once
 
 #include <SDL.h>
@@ -35,8 +42,6 @@
 #include "web/saves.hpp"
 
 namespace roleta {
-
-class HouseAdService;
 
 class BrowserPage {
  public:
@@ -61,26 +66,35 @@ class BrowserPage {
   // For the page's tests: a view's frame, whether it is shown, its turn, its text, and where its
   // centre is on the page in CSS pixels, as one JSON object.
   std::string describe(std::string_view path);
+  // For the same: the frames shown so far, whether the last one is all there is to draw (every
+  // look painted, nothing moving), and on what it draws ("cpu" or "gpu"), as one JSON object.
+  std::string drawing() const;
 
  private:
+  void openOutput();
+  void newPicture();
   void frame();
+  void draw();
   void afterInput();
   void followEditing();
+  void outputSize(int& w, int& h) const;
   double cssToOutput() const;
   Letterbox letterbox() const;
 
   Session& session_;
   LastingFolder& saves_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* sdl_ = nullptr;
+  SDL_Renderer* sdl_ = nullptr;     // on a GPU
+  SDL_Surface* picture_ = nullptr;  // on the CPU: the canvas's pixels
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<SpinSound> sound_;
-  HouseAdService* houseAds_ = nullptr;
   const FrameView* typingFor_ = nullptr;  // the field the typing input was focused for
   std::string shown_;                     // what the edited field shows, for typed()
   std::uint64_t step_ = 1, last_ = 0, behind_ = 0;
+  std::uint64_t shownFrames_ = 0;
   bool hidden_ = false;
-  bool drawnOnce_ = false;
+  bool drawnWhole_ = false;
+  bool toldSaveFailed_ = false;
 };
 
 }  // namespace roleta

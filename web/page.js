@@ -11,6 +11,9 @@ mergeInto(LibraryManager.library, {
     composing: false,    // the keyboard is composing a word (its text is not final)
     waitingUrls: [],     // links asked for during a press
     mount: null,         // the saves' folder, mounted on IndexedDB
+    ctx: null,           // on the CPU: the canvas's 2D context, the picture's copy and its words
+    image: null,
+    words: null,
     kept: {},            // the paths IndexedDB holds, as of the last copy
     withText: function (text, call) {
       var top = stackSave();
@@ -91,10 +94,11 @@ mergeInto(LibraryManager.library, {
       if (Page.wanted) _roleta_typing_blurred();
     });
 
-    // For the page's tests: a view's state and where it is (web/page.hpp).
+    // For the page's tests: a view's state and where it is, and how the drawing goes (web/page.hpp).
     Module['describe'] = function (path) {
       return JSON.parse(Page.withText(path, function (p) { return UTF8ToString(_roleta_describe(p)); }));
     };
+    Module['drawing'] = function () { return JSON.parse(UTF8ToString(_roleta_drawing())); };
 
     // Going to the background is the orderly shutdown; the game goes on when the page is back.
     document.addEventListener('visibilitychange', function () {
@@ -134,9 +138,61 @@ mergeInto(LibraryManager.library, {
     else Page.openUrl(url);
   },
 
+  // Whether WebGL here runs on a GPU: a browser that would draw it on the CPU (a software WebGL,
+  // or one it has blocked) refuses a context that asks for no "major performance caveat".
+  page_gpu_draws: function () {
+    try {
+      var c = document.createElement('canvas');
+      var gl = c.getContext('webgl', { failIfMajorPerformanceCaveat: true });
+      if (!gl) return 0;
+      // Not every browser refuses it: the renderer's name tells a CPU rasteriser too.
+      var info = gl.getExtension('WEBGL_debug_renderer_info');
+      var name = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
+      var lose = gl.getExtension('WEBGL_lose_context');
+      if (lose) lose.loseContext();
+      return /swiftshader|llvmpipe|softpipe|software|basic render/i.test(name) ? 0 : 1;
+    } catch (e) {
+      return 0;
+    }
+  },
+
+  // On the CPU the game draws into a picture of the canvas's size; the canvas takes the parts of
+  // it that changed. The picture's pixels are 0xAARRGGBB words, the canvas's bytes R, G, B, A.
+  page_picture_size__deps: ['$Page'],
+  page_picture_size: function (w, h) {
+    var canvas = Module['canvas'];
+    if (!Page.ctx) Page.ctx = canvas.getContext('2d', { alpha: false });
+    Page.image = Page.ctx.createImageData(w, h);
+    Page.words = new Uint32Array(Page.image.data.buffer);
+  },
+
+  page_show__deps: ['$Page'],
+  page_show: function (pixels, pitch, rects, count) {
+    var out = Page.words, w = Page.image.width, h = Page.image.height;
+    var stride = pitch >> 2, from = pixels >> 2;
+    for (var n = 0; n < count; n++) {
+      var r = (rects >> 2) + n * 4;
+      var x0 = Math.max(0, HEAP32[r]), y0 = Math.max(0, HEAP32[r + 1]);
+      var x1 = Math.min(w, HEAP32[r] + HEAP32[r + 2]), y1 = Math.min(h, HEAP32[r + 1] + HEAP32[r + 3]);
+      if (x1 <= x0 || y1 <= y0) continue;
+      for (var y = y0; y < y1; y++) {
+        var s = from + y * stride, d = y * w;
+        for (var x = x0; x < x1; x++) {
+          var v = HEAPU32[s + x];
+          out[d + x] = 0xff000000 | (v & 0xff00) | ((v >>> 16) & 0xff) | ((v & 0xff) << 16);
+        }
+      }
+      Page.ctx.putImageData(Page.image, 0, 0, x0, y0, x1 - x0, y1 - y0);
+    }
+  },
+
   page_first_frame: function () {
     console.log('roleta: first frame at ' + Math.round(performance.now()) + ' ms');
     if (Module['onFirstFrame']) Module['onFirstFrame']();
+  },
+
+  page_drawn_whole: function () {
+    console.log('roleta: drawn whole at ' + Math.round(performance.now()) + ' ms');
   },
 
   page_leave: function () {

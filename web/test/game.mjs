@@ -23,11 +23,12 @@ export function siteBuilt() {
 
 // The game in a fresh phone browser, started and drawn. The browser's profile (its saves, its
 // caches, its service worker) lasts until close().
-export async function openGame({ languages = 'pt-BR,pt', autoplay = false } = {}) {
+// `page` may ask for a drawing (web/page.hpp): '?draw=cpu' or '?draw=gpu'.
+export async function openGame({ languages = 'pt-BR,pt', autoplay = false, page = '' } = {}) {
   const server = await serve(SITE);
   let b;
   try {
-    b = await Browser.launch({ url: server.url, server, languages, autoplay });
+    b = await Browser.launch({ url: new URL(page, server.url).href, server, languages, autoplay });
     await b.waitConsole('roleta: first frame');
   } catch (e) {
     await b?.close();
@@ -58,6 +59,15 @@ export async function until(b, viewPath, check, what) {
     if (Date.now() - t0 > WAIT_MS) {
       throw new Error(`${viewPath}: ${what} not within ${WAIT_MS} ms (${JSON.stringify(v)})`);
     }
+    await sleep(30);
+  }
+}
+
+// Waits until the picture is all there is to draw: every look painted, nothing moving.
+export async function settled(b) {
+  const t0 = Date.now();
+  while (!(await b.eval('Module.drawing().settled'))) {
+    if (Date.now() - t0 > WAIT_MS) throw new Error(`the picture not settled within ${WAIT_MS} ms`);
     await sleep(30);
   }
 }

@@ -7,7 +7,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { PHONE } from './driver.mjs';
-import { SHOTS, Screen, openGame, toMainScreen, touch, until, view } from './game.mjs';
+import { SHOTS, Screen, openGame, settled, toMainScreen, touch, until, view } from './game.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let game;
@@ -19,7 +19,11 @@ before(async () => {
 });
 after(() => game?.close());
 
-const shot = (name) => b.screenshot(path.join(SHOTS, `${name}.png`));
+// A screenshot once every look in it is painted.
+const shot = async (name, on = b) => {
+  await settled(on);
+  await on.screenshot(path.join(SHOTS, `${name}.png`));
+};
 const soundState = () => b.eval('Module.SDL2.audioContext.state');
 
 test('the start screen, drawn crisp at the phone\'s pixels; the first touch starts the sound', async () => {
@@ -29,8 +33,36 @@ test('the start screen, drawn crisp at the phone\'s pixels; the first touch star
   assert.equal(await soundState(), 'suspended', 'no sound before a touch, as on a phone');
   await shot('start');
   await toMainScreen(b);
-  assert.equal(await soundState(), 'running');
+  // The audio context resumes a moment after the gesture that asked it to.
+  let state = await soundState();
+  for (let i = 0; i < 40 && state !== 'running'; ++i) {
+    await sleep(50);
+    state = await soundState();
+  }
+  assert.equal(state, 'running', 'the sound runs after the first touch');
   await shot('main');
+});
+
+// The canvas's pixels as one number; on the CPU the page draws on a 2D canvas that keeps them.
+const canvasHash = () => b.eval(`(() => {
+  const c = Module.canvas, px = new Uint32Array(c.getContext('2d')
+    .getImageData(0, 0, c.width, c.height).data.buffer);
+  let h = 0;
+  for (let i = 0; i < px.length; ++i) h = (Math.imul(h, 31) + px[i]) | 0;
+  return h;
+})()`);
+
+test('what is shown bit by bit, only where the frame changed, is the frame drawn whole', async () => {
+  assert.equal((await b.eval('Module.drawing()')).on, 'cpu', 'headless Chromium has no GPU');
+  await settled(b);
+  const shown = await canvasHash();
+  // Back from the background, the page draws its frame whole.
+  await b.hide();
+  await b.show();
+  await until(b, '/', (v) => v.frame === Screen.Main, 'the main screen');
+  await sleep(100);
+  await settled(b);
+  assert.equal(await canvasHash(), shown);
 });
 
 test('a spin and a stop with touches show a result card, with the spin sound heard', async () => {
@@ -118,9 +150,21 @@ test('the phone turned: the stage letterboxed into the landscape page, touches s
 test('the player\'s languages choose the texts: English after Portuguese', async () => {
   assert.equal((await view(b, 'roletaEdite/edite1/txtusuario1_1')).text, 'Jogador 1');
   const english = await openGame({ languages: 'en-GB,en' });
+  const e = english.b;
   try {
-    await toMainScreen(english.b);
-    assert.equal((await view(english.b, 'roletaEdite/edite1/txtusuario1_1')).text, 'Player 1');
+    await until(e, '/', (v) => v.frame === Screen.Start, 'the start screen');
+    await shot('en-start', e);
+    await toMainScreen(e);
+    assert.equal((await view(e, 'roletaEdite/edite1/txtusuario1_1')).text, 'Player 1');
+    await shot('en-main', e);
+    await touch(e, 'MenuMas/voltando');
+    await until(e, 'MenuMas', (v) => v.frame === 2, 'the open menu');
+    await shot('en-menu', e);
+    await touch(e, 'MenuMas/voltando');
+    await until(e, 'MenuMas', (v) => v.frame === 1, 'the closed menu');
+    await touch(e, 'vlt');
+    await until(e, 'roletaEdite', (v) => v.shown, 'the custom wheel');
+    await shot('en-custom', e);
   } finally {
     await english.close();
   }
