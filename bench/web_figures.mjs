@@ -3,7 +3,9 @@
 // phone browser (web/test/driver.mjs). For each page, several first visits, each on a fresh
 // browser profile: the bytes that went over the network until the page was done with it (for the
 // game: its service worker installed and every file cached), and the time from the page opening
-// to its first drawn frame; then, for the game, a second visit, from the service worker's cache.
+// to its first drawn frame and, for the game, to its first picture with every look painted in it
+// (the start screen whole: the bare page's one frame is whole at once); then, for the game, a
+// second visit, from the service worker's cache.
 // The goals: at most 2 MB for a first visit, a first frame within 1.5 s.
 //
 //   node bench/web_figures.mjs [BUILD_DIR] [--visits N]      (BUILD_DIR: build/web)
@@ -22,14 +24,15 @@ const GOAL_BYTES = 2e6;
 const GOAL_MS = 1500;
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const firstFrameMs = (line) => Number(/first frame at (\d+) ms/.exec(line)[1]);
+const atMs = (line) => Number(/ at (\d+) ms/.exec(line)[1]);
 
 // One first visit; for the game also a second one, in the same profile.
 async function visit(folder, { game }) {
   const server = await serve(folder);
   const b = await Browser.launch({ url: server.url, server });
   try {
-    const first = firstFrameMs(await b.waitConsole('first frame at'));
+    const first = atMs(await b.waitConsole('first frame at'));
+    const whole = game ? atMs(await b.waitConsole('drawn whole at')) : first;
     if (game) {
       await b.eval(`navigator.serviceWorker.ready.then(() => new Promise((resolve) =>
         navigator.serviceWorker.controller ? resolve()
@@ -40,9 +43,9 @@ async function visit(folder, { game }) {
     let again = null;
     if (game) {
       await b.reload();
-      again = firstFrameMs(await b.waitConsole('first frame at'));
+      again = atMs(await b.waitConsole('drawn whole at'));
     }
-    return { first, bytes, again };
+    return { first, whole, bytes, again };
   } finally {
     await b.close();
     await server.close();
@@ -59,6 +62,7 @@ const figure = (kind, key) => median(runs[kind].map((r) => r[key]));
 const rows = [
   ['first visit, transferred', (n) => `${(n / 1e6).toFixed(2)} MB`, 'bytes'],
   ['first visit, first frame', (n) => `${n} ms`, 'first'],
+  ['first visit, drawn whole', (n) => `${n} ms`, 'whole'],
 ];
 console.log(`The browser version against the bare SDL2 page, median of ${visits} first visits each,`);
 console.log('served compressed on 127.0.0.1 to headless Chromium at 390 x 844, 3 pixels a point:');
@@ -69,9 +73,9 @@ for (const [label, show, key] of rows) {
     + ` ${(g / b).toFixed(2)} times`);
 }
 const again = figure('game', 'again');
-console.log(`  second visit, first frame  game ${`${again} ms`.padStart(9)}, from the service worker:`
-  + ` ${(again / figure('game', 'first')).toFixed(2)} of the first visit's`);
+console.log(`  second visit, drawn whole  game ${`${again} ms`.padStart(9)}, from the service worker:`
+  + ` ${(again / figure('game', 'whole')).toFixed(2)} of the first visit's`);
 const bytes = figure('game', 'bytes');
-const first = figure('game', 'first');
-console.log(`goals: transferred ${(bytes / GOAL_BYTES).toFixed(2)} of 2 MB, first frame`
+const first = figure('game', 'whole');
+console.log(`goals: transferred ${(bytes / GOAL_BYTES).toFixed(2)} of 2 MB, drawn whole`
   + ` ${(first / GOAL_MS).toFixed(2)} of 1.5 s: ${bytes <= GOAL_BYTES && first <= GOAL_MS ? 'met' : 'NOT met'}`);

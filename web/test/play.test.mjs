@@ -169,3 +169,18 @@ test('the player\'s languages choose the texts: English after Portuguese', async
     await english.close();
   }
 });
+
+test('through SDL\'s renderer, as on a phone\'s GPU: the start screen drawn, a touch to the main screen', async () => {
+  // Headless Chromium's WebGL runs on the CPU, so the page draws there unless asked.
+  const gpu = await openGame({ page: '?draw=gpu' });
+  try {
+    assert.equal((await gpu.b.eval('Module.drawing()')).on, 'gpu');
+    await until(gpu.b, '/', (v) => v.frame === Screen.Start, 'the start screen');
+    await settled(gpu.b);
+    await toMainScreen(gpu.b);
+    await settled(gpu.b);
+    await gpu.b.screenshot(path.join(SHOTS, 'main-gpu.png'));
+  } finally {
+    await gpu.close();
+  }
+});
