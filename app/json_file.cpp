@@ -50,7 +50,7 @@ std::string readSmallFile(const std::string& file, std::size_t maxBytes, std::st
     }
     bytes.resize(static_cast<std::size_t>(size));
     in.seekg(0);
-    in.read(bytes.data(), size);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
   }
   char chunk[1 << 14];
