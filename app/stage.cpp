@@ -70,6 +70,28 @@ void Stage::tick() {
   // 4. per-tick handlers
   runTickHandlers();
   ++tickCount_;
+  // Input between ticks counts too: it changed what the tick worked on.
+  const bool quiet = changes_ == changesAfterTick_ && !waiting();
+  quietTicks_ = quiet ? std::min(quietTicks_ + 1, 2) : 0;
+  changesAfterTick_ = changes_;
+}
+
+bool Stage::atRest() const {
+  return quietTicks_ >= 2 && changes_ == changesAfterTick_ && !waiting();
+}
+
+bool Stage::waiting() const {
+  return std::any_of(timers_.begin(), timers_.end(),
+                     [](const RepeatingTimer& t) { return t.running_; }) ||
+         std::any_of(ticks_.begin(), ticks_.end(),
+                     [](const TickEntry& e) { return e.live && e.runs == Runs::Once; });
+}
+
+void Stage::passIdle(std::uint64_t n) {
+  if (!atRest() || n == 0) return;
+  tickCount_ += n;
+  nowUs_ = static_cast<std::int64_t>(tickCount_ * 1'000'000 /
+                                     static_cast<std::uint64_t>(ticksPerSecond_));
 }
 
 void Stage::runTimers() {

@@ -86,6 +86,15 @@ class Stage {
   // Brings the root to life on frame 1, with the elements present there.
   void start();
   void tick();
+  // At rest: the last two ticks changed nothing that may be drawn, and nothing is waiting to run
+  // (no timer running, no one-time handler), and nothing has come in since. The per-tick handlers
+  // are checks of the game's state, so while nothing comes in every further tick does nothing too,
+  // and a shell may sleep until input comes and then pass over the ticks it slept through with
+  // passIdle().
+  bool atRest() const;
+  // Stage time moves n ticks on at once, as n ticks at rest would move it; nothing runs.
+  // Only while atRest().
+  void passIdle(std::uint64_t n);
   std::int64_t nowUs() const { return nowUs_; }
   std::uint64_t tickCount() const { return tickCount_; }
   // The display tick that input and steps belong to now: input that arrives between two ticks
@@ -157,6 +166,7 @@ class Stage {
   void runTimers();
   void advanceTree(FrameView& view);
   void runTickHandlers();
+  bool waiting() const;
   std::vector<FrameView*> chainAt(double x, double y);
   FrameView* hitIn(FrameView& view, double x, double y);
 
@@ -177,6 +187,8 @@ class Stage {
   bool typingReplaces_ = false;  // the field being edited still shows its layout text
   Press lastPress_;
   std::uint64_t changes_ = 0;
+  std::uint64_t changesAfterTick_ = ~std::uint64_t{0};
+  int quietTicks_ = 0;
 };
 
 }  // namespace roleta

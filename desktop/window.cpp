@@ -5,6 +5,7 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -18,6 +19,8 @@ constexpr std::uint64_t kPreloadBytesPerFrame = 4u << 20;
 constexpr std::chrono::microseconds kFrameBudget{6000};
 // The notice that a save failed shows this long.
 constexpr std::int64_t kSaveFailedUs = 4'000'000;
+// At rest the loop still looks round this often.
+constexpr std::int64_t kLongestRestUs = 10'000'000;
 
 // The keys the game knows, by the SDL keys that press them.
 constexpr std::array<std::pair<SDL_Keycode, Key>, 8> kKeys{{
@@ -130,14 +133,31 @@ void GameWindow::openOutput() {
 
 int GameWindow::play() {
   Game& game = session_.game();
+  Stage& stage = game.stage();
   const std::uint64_t freq = SDL_GetPerformanceFrequency();
-  const std::uint64_t step = freq / static_cast<std::uint64_t>(game.stage().ticksPerSecond());
+  const std::uint64_t step = freq / static_cast<std::uint64_t>(stage.ticksPerSecond());
   std::uint64_t last = SDL_GetPerformanceCounter();
   std::uint64_t behind = step;  // the first frame ticks at once
+  bool resting = false;
   for (;;) {
+    if (resting) {
+      // Nothing moves: asleep until an event comes or the frame would change by itself; the
+      // ticks slept through did nothing, so they are passed over at once.
+      const std::int64_t wakeUs = renderer_->wakeUs(stage);
+      const std::int64_t waitUs = wakeUs == std::numeric_limits<std::int64_t>::max()
+                                      ? kLongestRestUs
+                                      : wakeUs - stage.nowUs();
+      SDL_WaitEventTimeout(
+          nullptr, static_cast<int>(std::clamp<std::int64_t>(waitUs, 0, kLongestRestUs) / 1000));
+      const std::uint64_t now = SDL_GetPerformanceCounter();
+      const std::uint64_t slept = (now - last) / step;
+      if (slept > 1) stage.passIdle(slept - 1);
+      last = now;
+      behind = step;
+    }
     // Asleep until the next tick is due, unless an event comes first.
     const int waitMs =
-        behind >= step ? 0 : static_cast<int>((step - behind) * 1000 / freq);
+        resting || behind >= step ? 0 : static_cast<int>((step - behind) * 1000 / freq);
     if (pumpEvents(waitMs) == Events::Close) game.requestExit(0);
     if (!session_.preloader().done()) session_.preloader().step(kPreloadBytesPerFrame);
     const std::uint64_t now = SDL_GetPerformanceCounter();
@@ -156,7 +176,9 @@ int GameWindow::play() {
       return *code;
     }
     sound_->update(session_.spinSoundOn());
-    frame();
+    const Ahead ahead = frame();
+    resting = stage.atRest() && ahead == Ahead::Done && session_.preloader().done() &&
+              !renderer_->stale(stage);
   }
 }
 
@@ -167,7 +189,7 @@ void GameWindow::present() {
   frame();
 }
 
-void GameWindow::frame() {
+GameWindow::Ahead GameWindow::frame() {
   const Deadline deadline = std::chrono::steady_clock::now() + kFrameBudget;
   Stage& stage = session_.game().stage();
   if (!toldSaveFailed_ && session_.game().stores().writeFailures().count > 0) {
@@ -182,7 +204,7 @@ void GameWindow::frame() {
   }
   if (showWhole_ && surface_ != nullptr) SDL_UpdateWindowSurface(window_);
   showWhole_ = false;
-  renderer_->workAhead(stage, deadline);
+  return renderer_->workAhead(stage, deadline) ? Ahead::More : Ahead::Done;
 }
 
 bool GameWindow::screenshot(const std::string& file) {

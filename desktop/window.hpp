@@ -14,7 +14,9 @@
 //   3. the ticks the real clock asks for run (a few at most; a stall drops the rest);
 //   4. the sound follows the game; the frame is drawn and shown only if something in it changed,
 //      then looks wanted later are painted ahead while the frame's time lasts;
-//   5. it sleeps until the next tick is due, or an event comes.
+//   5. it sleeps until the next tick is due, or an event comes; when the stage is at rest and
+//      the frame is whole, until an event comes or the frame would change by itself (a caret's
+//      blink), passing over the ticks slept through at once.
 #pragma once
 
 #include <SDL.h>
@@ -44,18 +46,19 @@ class GameWindow {
 
  private:
   enum class Events { GoOn, Close };
+  enum class Ahead { Done, More };  // looks left to paint ahead
   Events pumpEvents(int waitMs);
   void handle(const SDL_Event& e, Events& outcome);
   void pointerDown(double px, double py);
   void syncTextInput();
   void openOutput();
-  void frame();
+  Ahead frame();
   void outputSize(int& w, int& h) const;
   static int watchApp(void* self, SDL_Event* e);
 
   Session& session_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* sdl_ = nullptr;   // on a GPU
+  SDL_Renderer* sdl_ = nullptr;     // on a GPU
   SDL_Surface* surface_ = nullptr;  // on the CPU: the window's framebuffer
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<SpinSound> sound_;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <unordered_map>
@@ -91,8 +92,7 @@ struct Renderer::Impl {
 
   Impl(SDL_Renderer* r, const GameTexts& t, const FontFiles& f)
       : sdl(r), texts(t), fonts(f), cache(texts, fonts) {
-    if (sdl != nullptr)
-      cache.onPainted([this](Piece& p) { upload(p); });
+    if (sdl != nullptr) cache.onPainted([this](Piece& p) { upload(p); });
   }
 
   SDL_Renderer* sdl;  // null: drawing on the CPU
@@ -143,8 +143,8 @@ struct Renderer::Impl {
     place.atY = d.ty;
     place.upright = d.upright();
     if (place.upright)
-      place.visible = boundsOf(d.inverse() * Affine::translate(clip.x0, clip.y0), clip.width(),
-                               clip.height());
+      place.visible =
+          boundsOf(d.inverse() * Affine::translate(clip.x0, clip.y0), clip.width(), clip.height());
     return place;
   }
 
@@ -160,8 +160,9 @@ struct Renderer::Impl {
       double ox, oy;
       d.apply(0, 0, ox, oy);
       const double r = p.reach * d.scale() + 1;
-      bounds = bounds & PixelRect{static_cast<int>(std::floor(ox - r)), static_cast<int>(std::floor(oy - r)),
-                                  static_cast<int>(std::ceil(ox + r)), static_cast<int>(std::ceil(oy + r))};
+      bounds = bounds &
+               PixelRect{static_cast<int>(std::floor(ox - r)), static_cast<int>(std::floor(oy - r)),
+                         static_cast<int>(std::ceil(ox + r)), static_cast<int>(std::ceil(oy + r))};
     }
     if (bounds.empty()) return;
     items.push_back({&p, p.serial, m, tint, bounds});
@@ -171,8 +172,7 @@ struct Renderer::Impl {
   bool addLook(const FrameView& view, const nlohmann::json& look, const Affine& m, Tint tint,
                const Stage& stage, bool shown = true) {
     const Affine d = m * Affine::scaling(1 / scale, 1 / scale);
-    cache.find(view, look, view.frame(), fieldOf(view, stage), scale, placeOf(d), Need::Now,
-               found);
+    cache.find(view, look, view.frame(), fieldOf(view, stage), scale, placeOf(d), Need::Now, found);
     if (!found.complete) return false;
     if (!shown) return true;
     // A fast face is drawn smeared, faded in over its sharp pieces as it speeds up.
@@ -278,9 +278,9 @@ struct Renderer::Impl {
     auto* pixels = static_cast<std::uint32_t*>(target->pixels);
     const std::ptrdiff_t stride = target->pitch / 4;
     // The largest area keeps what lies under its changes for the next frame.
-    const auto largest = std::max_element(areas.begin(), areas.end(), [](const auto& a, const auto& b) {
-      return a.area() < b.area();
-    });
+    const auto largest =
+        std::max_element(areas.begin(), areas.end(),
+                         [](const auto& a, const auto& b) { return a.area() < b.area(); });
     for (auto r = areas.begin(); r != areas.end(); ++r) {
       // The bars beside the stage, then the stage.
       const PixelRect all = *r & PixelRect{0, 0, target->w, target->h};
@@ -418,6 +418,14 @@ struct Renderer::Impl {
            coverOn() != drawnCover || noticeOn(stage) != drawnNotice || motion.moving(stage);
   }
 
+  std::int64_t wakeUs(const Stage& stage) const {
+    if (stale(stage)) return stage.nowUs();
+    std::int64_t at = std::numeric_limits<std::int64_t>::max();
+    if (stage.editing() != nullptr) at = (stage.nowUs() / kCaretUs + 1) * kCaretUs;
+    if (noticeOn(stage)) at = std::min(at, saveFailedUntilUs);
+    return at;
+  }
+
   // ---- painting ahead
 
   // Every view's look for its frame, and both frames of a view that has two (the faces of the
@@ -431,8 +439,10 @@ struct Renderer::Impl {
       const Affine d = m * Affine::scaling(1 / scale, 1 / scale);
       const bool settled =
           view.frameCount() <= 2 ||
-          static_cast<std::int64_t>(stage.tickCount() - std::min(stage.tickCount(), view.enteredInTick())) *
-                  1'000'000 / stage.ticksPerSecond() >= kSettledFrameUs;
+          static_cast<std::int64_t>(stage.tickCount() -
+                                    std::min(stage.tickCount(), view.enteredInTick())) *
+                  1'000'000 / stage.ticksPerSecond() >=
+              kSettledFrameUs;
       const std::string field = view.isTextField() ? view.text() : std::string();
       for (int f = 1; f <= view.frameCount(); ++f) {
         if (f != view.frame() && view.frameCount() > 2) continue;
@@ -486,8 +496,11 @@ bool Renderer::stale(const Stage& stage) const {
   return impl_->stale(stage);
 }
 
-const std::vector<SDL_Rect>& Renderer::draw(Stage& stage, SDL_Surface* target,
-                                            Deadline deadline) {
+std::int64_t Renderer::wakeUs(const Stage& stage) const {
+  return impl_->wakeUs(stage);
+}
+
+const std::vector<SDL_Rect>& Renderer::draw(Stage& stage, SDL_Surface* target, Deadline deadline) {
   return impl_->draw(stage, target, deadline);
 }
 

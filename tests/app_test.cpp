@@ -306,6 +306,54 @@ TEST_F(StageTest, StoppedTimerStartsAFreshPeriod) {
   EXPECT_EQ(ticks, 2);
 }
 
+// A shell sleeps while the stage is at rest: only once two ticks in a row changed nothing and
+// nothing waits to run; anything that moves, comes in or waits wakes it.
+TEST_F(StageTest, AtRestOnlyWhileNothingMovesComesInOrWaits) {
+  stage.start();
+  auto ticks = [&](int n) {
+    for (int i = 0; i < n; ++i) stage.tick();
+  };
+  ticks(3);
+  EXPECT_FALSE(stage.atRest()) << "the root runs";
+  stage.root().hold();
+  ticks(1);
+  EXPECT_FALSE(stage.atRest()) << "holding it was a change";
+  ticks(2);
+  EXPECT_TRUE(stage.atRest());
+  // A handler that only checks keeps the stage at rest; one that changes something does not.
+  int checks = 0;
+  stage.registerTick("check", [&] { ++checks; });
+  ticks(2);
+  EXPECT_TRUE(stage.atRest());
+  stage.press(10, 10);
+  ticks(1);
+  EXPECT_FALSE(stage.atRest()) << "a press between ticks";
+  ticks(2);
+  EXPECT_TRUE(stage.atRest());
+  stage.nextTick("once", [&] { a().setText("x"); });
+  EXPECT_FALSE(stage.atRest()) << "a one-time handler waits";
+  ticks(1);
+  EXPECT_FALSE(stage.atRest()) << "the one-time handler changed a text";
+  ticks(2);
+  RepeatingTimer& t = stage.createTimer("t", 1000, [] {});
+  t.start();
+  ticks(3);
+  EXPECT_FALSE(stage.atRest()) << "a running timer waits to tick";
+  t.stop();
+  ticks(2);
+  ASSERT_TRUE(stage.atRest());
+  // Passing over idle ticks moves time as ticking would, and runs nothing.
+  const int checked = checks;
+  const std::uint64_t at = stage.tickCount();
+  stage.passIdle(600);
+  EXPECT_EQ(stage.tickCount(), at + 600);
+  EXPECT_EQ(stage.nowUs(), static_cast<std::int64_t>((at + 600) * 1'000'000 / 60));
+  EXPECT_EQ(checks, checked);
+  a().gotoAndPlay(2);
+  stage.passIdle(10);
+  EXPECT_EQ(stage.tickCount(), at + 600) << "not at rest: nothing passed over";
+}
+
 TEST_F(StageTest, RootChildrenComeToLifeWhenTheirScreenIsEntered) {
   FrameView& late = *stage.find("late");
   late.onEnter(1, [&] { log.push_back("late born"); });
