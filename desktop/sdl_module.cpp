@@ -38,6 +38,7 @@ class OffscreenDisplay : public Display {
     if (surface_ != nullptr) {
       renderer_ = std::make_unique<Renderer>(session.texts(), fontFiles());
       renderer_->showAds(&session.ads());
+      renderer_->showSaveFailures(&session.game().stores().writeFailures());
     }
   }
   ~OffscreenDisplay() override {

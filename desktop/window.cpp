@@ -17,8 +17,6 @@ constexpr int kMaxCatchUpTicks = 4;
 constexpr std::uint64_t kPreloadBytesPerFrame = 4u << 20;
 // A frame, with the painting ahead after it, takes at most this long: well within a tick.
 constexpr std::chrono::microseconds kFrameBudget{6000};
-// The notice that a save failed shows this long.
-constexpr std::int64_t kSaveFailedUs = 4'000'000;
 // At rest the loop still looks round this often.
 constexpr std::int64_t kLongestRestUs = 10'000'000;
 
@@ -88,6 +86,7 @@ GameWindow::GameWindow(Session& session) : session_(session) {
     throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
   openOutput();
   renderer_->showAds(&session.ads());
+  renderer_->showSaveFailures(&session.game().stores().writeFailures());
   sound_ = std::make_unique<SpinSound>(assetDir() + "/sounds/spin.wav");
   SDL_StopTextInput();
   SDL_AddEventWatch(&GameWindow::watchApp, this);
@@ -192,10 +191,6 @@ void GameWindow::present() {
 GameWindow::Ahead GameWindow::frame() {
   const Deadline deadline = std::chrono::steady_clock::now() + kFrameBudget;
   Stage& stage = session_.game().stage();
-  if (!toldSaveFailed_ && session_.game().stores().writeFailures().count > 0) {
-    renderer_->showSaveFailed(stage.nowUs() + kSaveFailedUs);
-    toldSaveFailed_ = true;
-  }
   if (renderer_->stale(stage)) {
     const std::vector<SDL_Rect>& rects = renderer_->draw(stage, surface_, deadline);
     if (!rects.empty() && surface_ != nullptr && !showWhole_)

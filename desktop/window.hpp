@@ -64,7 +64,6 @@ class GameWindow {
   std::unique_ptr<SpinSound> sound_;
   const FrameView* textInputFor_ = nullptr;  // the field text input was started for
   bool showWhole_ = false;                   // the window was exposed: show all of it again
-  bool toldSaveFailed_ = false;
 };
 
 }  // namespace roleta

@@ -13,6 +13,7 @@
 #include "app/ads.hpp"
 #include "app/scene.hpp"
 #include "app/stage.hpp"
+#include "app/store.hpp"
 #include "app/texts.hpp"
 #include "draw/compose.hpp"
 #include "draw/house_ads.hpp"
@@ -30,6 +31,8 @@ constexpr std::uint32_t kBars = 0x1a0b2e;
 constexpr double kBudgetScreens = 5;
 // The caret of the field being edited blinks twice a second.
 constexpr std::int64_t kCaretUs = 500'000;
+// The notice that something could not be saved shows this long, once.
+constexpr std::int64_t kNoticeUs = 4'000'000;
 // Looks of a view that enters frames often (a deck while the wheel passes it) are painted
 // ahead only once it has kept one frame this long.
 constexpr std::int64_t kSettledFrameUs = 500'000;
@@ -103,7 +106,8 @@ struct Renderer::Impl {
   Motion motion;
   const AdService* ads = nullptr;
   std::optional<OverlayLooks> overlays;
-  std::int64_t saveFailedUntilUs = -1;
+  const WriteFailures* saves = nullptr;
+  std::int64_t saveFailedUntilUs = -1;  // the notice shows until then; -1: not shown yet
 
   int outW = 0, outH = 0;
   Letterbox box;
@@ -131,6 +135,7 @@ struct Renderer::Impl {
   bool bannerOn() const { return ads != nullptr && ads->bannerShown(); }
   bool coverOn() const { return ads != nullptr && ads->coversGame(); }
   bool noticeOn(const Stage& stage) const { return stage.nowUs() < saveFailedUntilUs; }
+  bool noticeDue() const { return saves != nullptr && saves->count > 0 && saveFailedUntilUs < 0; }
 
   std::string fieldOf(const FrameView& view, const Stage& stage) const {
     if (!view.isTextField()) return {};
@@ -382,6 +387,7 @@ struct Renderer::Impl {
   const std::vector<SDL_Rect>& draw(Stage& stage, SDL_Surface* target, Deadline deadline) {
     rects.clear();
     if (!measure(stage, target)) return rects;
+    if (noticeDue()) saveFailedUntilUs = stage.nowUs() + kNoticeUs;
     cache.beginFrame(++frame);
     motion.follow(stage);
     build(stage);
@@ -415,7 +421,8 @@ struct Renderer::Impl {
   bool stale(const Stage& stage) const {
     return whole || stage.changes() != drawnChanges || cache.paintedCount() != drawnPainted ||
            cache.needing() || caretOn(stage) != drawnCaret || bannerOn() != drawnBanner ||
-           coverOn() != drawnCover || noticeOn(stage) != drawnNotice || motion.moving(stage);
+           coverOn() != drawnCover || noticeOn(stage) != drawnNotice || noticeDue() ||
+           motion.moving(stage);
   }
 
   std::int64_t wakeUs(const Stage& stage) const {
@@ -484,8 +491,8 @@ void Renderer::showAds(const AdService* ads) {
   impl_->ads = ads;
 }
 
-void Renderer::showSaveFailed(std::int64_t untilUs) {
-  impl_->saveFailedUntilUs = untilUs;
+void Renderer::showSaveFailures(const WriteFailures* failures) {
+  impl_->saves = failures;
 }
 
 void Renderer::follow(const Stage& stage) {

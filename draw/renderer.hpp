@@ -34,6 +34,7 @@ namespace roleta {
 class AdService;
 class Stage;
 class GameTexts;
+struct WriteFailures;
 struct Scene;
 
 class Renderer {
@@ -48,8 +49,10 @@ class Renderer {
 
   // The advertising service whose house adverts are drawn; none by default.
   void showAds(const AdService* ads);
-  // Shows, until this stage time, a small notice that something could not be saved.
-  void showSaveFailed(std::int64_t untilUs);
+  // The writes that failed, counted by the stores; none by default. At the first frame after
+  // the first failure a small notice that something could not be saved shows for a few
+  // seconds over the game, taking no presses; later failures show it no more.
+  void showSaveFailures(const WriteFailures* failures);
 
   // Moves what is drawn but not played on to the stage's time; draw() does it too, so only a
   // shell that does not draw every display tick calls it on the ticks between.
