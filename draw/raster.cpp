@@ -380,6 +380,7 @@ void addEdges(Coverage& cov, const std::vector<Path>& paths, double ox, double o
 }  // namespace
 
 void Canvas::fill(const std::vector<Path>& paths, const Paint& paint, Rows rows) {
+  contentKnown_ = false;
   // Each row's coverage comes from the edges crossing that row alone, so a band needs only its
   // own rows.
   const PixelRect r = reach(paths, 1, w_, h_) & rowsOf(rows);
@@ -411,6 +412,7 @@ Softened soften(const std::vector<Path>& paths, double blur, int w, int h) {
 }
 
 void Canvas::fill(const Softened& soft, const Paint& paint, Rows rows) {
+  contentKnown_ = false;
   const PixelRect r = soft.r & rowsOf(rows);
   if (r.empty()) return;
   const RowPainter painter(paint);
@@ -421,6 +423,7 @@ void Canvas::fill(const Softened& soft, const Paint& paint, Rows rows) {
 }
 
 void Canvas::over(const Canvas& src, const Affine& m, Rows rows) {
+  contentKnown_ = false;
   const PixelRect band = rowsOf(rows);
   if (!integerShift(m)) {
     resampleOver(src, m, px_.data(), w_, band);
@@ -500,6 +503,23 @@ std::unique_ptr<Canvas> maskOf(const Canvas& src, SDL_Color colour, double sprea
     }
   }
   return mask;
+}
+
+PixelRect Canvas::content() const {
+  if (contentKnown_) return content_;
+  PixelRect c{w_, h_, 0, 0};
+  for (int y = 0; y < h_; ++y) {
+    const std::uint32_t* line = px_.data() + static_cast<size_t>(y) * w_;
+    int x0 = 0;
+    while (x0 < w_ && line[x0] == 0) ++x0;
+    if (x0 == w_) continue;
+    int x1 = w_;
+    while (line[x1 - 1] == 0) --x1;
+    c = {std::min(c.x0, x0), std::min(c.y0, y), std::max(c.x1, x1), y + 1};
+  }
+  content_ = c.empty() ? PixelRect{} : c;
+  contentKnown_ = true;
+  return content_;
 }
 
 bool Canvas::opaque() const {

@@ -104,8 +104,14 @@ class Canvas {
   int width() const { return w_; }
   int height() const { return h_; }
   const std::uint32_t* row(int y) const { return px_.data() + static_cast<size_t>(y) * w_; }
-  std::uint32_t* row(int y) { return px_.data() + static_cast<size_t>(y) * w_; }
+  std::uint32_t* row(int y) {
+    contentKnown_ = false;
+    return px_.data() + static_cast<size_t>(y) * w_;
+  }
   size_t bytes() const { return px_.size() * 4; }
+  // The smallest rectangle holding every pixel that is not clear (a label on a wide canvas),
+  // found once after painting, so that drawing it turned walks only that.
+  PixelRect content() const;
 
   // Fills inside the outlines, smoothed by exact pixel coverage.
   void fill(const std::vector<Path>& paths, const Paint& paint, Rows rows = {});
@@ -122,6 +128,8 @@ class Canvas {
   PixelRect rowsOf(Rows rows) const { return {0, std::max(0, rows.y0), w_, std::min(h_, rows.y1)}; }
   int w_, h_;
   std::vector<std::uint32_t> px_;
+  mutable PixelRect content_;
+  mutable bool contentKnown_ = false;
 };
 
 // The coverage of outlines filled on a w x h canvas, softened over about blur pixels (shadows

@@ -32,27 +32,32 @@ inline std::uint32_t blend4(std::uint32_t p00, std::uint32_t p10, std::uint32_t 
 }
 
 #if defined(__SSE2__)
-// blend4 and then over() onto dst, four channels at a time.
+// blend4, tinted when kTinted (by mul: shade, shade, shade, alpha, each out of 256), and then
+// over() onto dst, four channels at a time.
+template <bool kTinted>
 inline std::uint32_t blendOver(const std::uint32_t* q, size_t sw, std::uint32_t fx,
-                               std::uint32_t fy, std::uint32_t dst) {
+                               std::uint32_t fy, std::uint32_t dst, [[maybe_unused]] __m128i mul) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
   const __m128i bottom =
       _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + sw)), zero);
   // Down, then across: 8-bit weights, sums kept under 16 bits.
-  const __m128i wy = _mm_set1_epi16(static_cast<short>(fy)), wy0 = _mm_set1_epi16(static_cast<short>(256 - fy));
-  const __m128i col = _mm_srli_epi16(
-      _mm_add_epi16(_mm_mullo_epi16(top, wy0), _mm_mullo_epi16(bottom, wy)), 8);
+  const __m128i wy = _mm_set1_epi16(static_cast<short>(fy)),
+                wy0 = _mm_set1_epi16(static_cast<short>(256 - fy));
+  const __m128i col =
+      _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, wy0), _mm_mullo_epi16(bottom, wy)), 8);
   const __m128i right = _mm_srli_si128(col, 8);
-  const __m128i wx = _mm_set1_epi16(static_cast<short>(fx)), wx0 = _mm_set1_epi16(static_cast<short>(256 - fx));
-  const __m128i src = _mm_srli_epi16(
-      _mm_add_epi16(_mm_mullo_epi16(col, wx0), _mm_mullo_epi16(right, wx)), 8);
+  const __m128i wx = _mm_set1_epi16(static_cast<short>(fx)),
+                wx0 = _mm_set1_epi16(static_cast<short>(256 - fx));
+  const __m128i src =
+      _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(col, wx0), _mm_mullo_epi16(right, wx)), 8);
   // dst * (255 - a) / 255, rounded, plus src; no branch, so pixels overlap in the pipeline.
   const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), _mm_shufflelo_epi16(src, 0xFF));
   const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(dst)), zero);
   __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, inv), _mm_set1_epi16(128));
   t = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_add_epi16(t, src), zero)));
+  return static_cast<std::uint32_t>(
+      _mm_cvtsi128_si32(_mm_packus_epi16(_mm_add_epi16(t, src), zero)));
 }
 #endif
 
@@ -85,10 +90,11 @@ void resampleOver(const Canvas& src, const Affine& m, std::uint32_t* out, std::p
                ? base[static_cast<size_t>(y) * sw + x]
                : 0u;
   };
-  // Only the pixels the canvas can reach are walked.
-  const PixelRect reach = boundsOf(m, sw, sh);
-  const PixelRect area =
-      clip & PixelRect{reach.x0 - 1, reach.y0 - 1, reach.x1 + 1, reach.y1 + 1};
+  // Only the pixels the canvas's content can reach are walked.
+  const PixelRect c = src.content();
+  if (c.empty()) return;
+  const PixelRect reach = boundsOf(m * Affine::translate(c.x0, c.y0), c.width(), c.height());
+  const PixelRect area = clip & PixelRect{reach.x0 - 1, reach.y0 - 1, reach.x1 + 1, reach.y1 + 1};
   if (area.empty()) return;
   const std::uint32_t alpha = static_cast<std::uint32_t>(std::clamp(tint.alpha, 0, 256));
   const std::uint32_t shade =
@@ -119,8 +125,14 @@ void resampleOver(const Canvas& src, const Affine& m, std::uint32_t* out, std::p
     } else {
       k0 = k1 = i0;
     }
-    spans[static_cast<size_t>(j - area.y0)] = {i0, k0, k1, i1, std::llround(u0 * kOne),
-                                               std::llround(v0 * kOne)};
+    // Samples that miss the content are clear: left out, each pixel drawn as it would be.
+    int c0 = i0, c1 = i1;
+    narrow(u0, inv.a, c.x0 - 1, c.x1, c0, c1);
+    narrow(v0, inv.b, c.y0 - 1, c.y1, c0, c1);
+    i0 = c0, i1 = c1;
+    k0 = std::clamp(k0, i0, i1), k1 = std::clamp(k1, k0, i1);
+    spans[static_cast<size_t>(j - area.y0)] = {
+        i0, k0, k1, i1, std::llround(u0 * kOne), std::llround(v0 * kOne)};
   }
   // Walked in tiles, so that the canvas pixels a turned tile reads stay close at hand.
   constexpr int kTileW = 64, kTileH = 16;
@@ -148,25 +160,31 @@ void resampleOver(const Canvas& src, const Affine& m, std::uint32_t* out, std::p
         checked(from, k0);
         std::int64_t u = sp.u + du * k0, v = sp.v + dv * k0;
 #if defined(__SSE2__)
-        if (plain) {
+        const __m128i mul =
+            _mm_set_epi16(0, 0, 0, 0, static_cast<short>(alpha), static_cast<short>(shade),
+                          static_cast<short>(shade), static_cast<short>(shade));
+        auto walk = [&](auto blend) {
           for (int i = k0; i < k1; ++i, u += du, v += dv) {
             const auto x = static_cast<size_t>(u >> 16), y = static_cast<size_t>(v >> 16);
             const std::uint32_t* q = base + y * sw + x;
             // Clear corners of a round piece cost next to nothing.
             if ((q[0] | q[1] | q[sw] | q[sw + 1]) == 0) continue;
-            line[i] = blendOver(q, static_cast<size_t>(sw),
-                                static_cast<std::uint32_t>((u >> 8) & 255),
-                                static_cast<std::uint32_t>((v >> 8) & 255), line[i]);
+            line[i] = blend(q, static_cast<size_t>(sw), static_cast<std::uint32_t>((u >> 8) & 255),
+                            static_cast<std::uint32_t>((v >> 8) & 255), line[i], mul);
           }
-        } else
+        };
+        if (plain)
+          walk(blendOver<false>);
+        else
+          walk(blendOver<true>);
+#else
+        for (int i = k0; i < k1; ++i, u += du, v += dv) {
+          const auto x = static_cast<size_t>(u >> 16), y = static_cast<size_t>(v >> 16);
+          const std::uint32_t* q = base + y * sw + x;
+          put(i, blend4(q[0], q[1], q[sw], q[sw + 1], static_cast<std::uint32_t>((u >> 8) & 255),
+                        static_cast<std::uint32_t>((v >> 8) & 255)));
+        }
 #endif
-          for (int i = k0; i < k1; ++i, u += du, v += dv) {
-            const auto x = static_cast<size_t>(u >> 16), y = static_cast<size_t>(v >> 16);
-            const std::uint32_t* q = base + y * sw + x;
-            put(i, blend4(q[0], q[1], q[sw], q[sw + 1],
-                          static_cast<std::uint32_t>((u >> 8) & 255),
-                          static_cast<std::uint32_t>((v >> 8) & 255)));
-          }
         checked(k1, to);
       }
 }
