@@ -396,11 +396,16 @@ class Painter {
     style.color = colour(j.value("color", json())).value_or(SDL_Color{255, 255, 255, 255});
     // An upright text and its turned-over twin are laid out once.
     std::string key = s;
+    // Appended a part at a time: GCC 12 sees a false overlap in "|" + std::to_string(v).
     for (double v : {style.sizePx, static_cast<double>(style.boxW), static_cast<double>(style.boxH),
-                     static_cast<double>(style.font), static_cast<double>(style.align)})
-      key += "|" + std::to_string(v);
-    key += "|" + std::to_string(style.color.r) + "," + std::to_string(style.color.g) + "," +
-           std::to_string(style.color.b) + "," + std::to_string(style.color.a);
+                     static_cast<double>(style.font), static_cast<double>(style.align)}) {
+      key += '|';
+      key += std::to_string(v);
+    }
+    for (int c : {style.color.r, style.color.g, style.color.b, style.color.a}) {
+      key += ',';
+      key += std::to_string(c);
+    }
     std::shared_ptr<const Canvas>& laid = laidOut_[key];
     if (!laid) {
       if (SDL_Surface* surface = c_.fonts.render(s, style)) {
@@ -471,7 +476,6 @@ json flippedText(const json& j) {
   return f;
 }
 
-
 bool pastDeadline(Deadline deadline) {
   return deadline != Deadline::max() && std::chrono::steady_clock::now() >= deadline;
 }
@@ -491,7 +495,11 @@ LookLayers layersOf(const json& look, const GameTexts& texts) {
 
 struct LookPainter::State {
   State(const json& l, int f, std::string text, const LookContext& c, Layers which)
-      : look(l), frame(f), field(std::move(text)), context(c), layers(which),
+      : look(l),
+        frame(f),
+        field(std::move(text)),
+        context(c),
+        layers(which),
         painter(context, field, frame) {}
 
   struct Group {
@@ -500,8 +508,8 @@ struct LookPainter::State {
     PixelRect r;
     bool solid = false;
     std::unique_ptr<Canvas> canvas;
-    int y = 0;       // the next band starts on this row
-    size_t op = 0;   // and with this op
+    int y = 0;      // the next band starts on this row
+    size_t op = 0;  // and with this op
   };
 
   // Items of the look, one a step.
@@ -656,8 +664,8 @@ struct LookPainter::State {
   bool cut = false;
 };
 
-LookPainter::LookPainter(const json& look, int frame, std::string field,
-                         const LookContext& context, Layers layers)
+LookPainter::LookPainter(const json& look, int frame, std::string field, const LookContext& context,
+                         Layers layers)
     : s_(std::make_unique<State>(look, frame, std::move(field), context, layers)) {}
 
 LookPainter::~LookPainter() = default;

@@ -51,7 +51,8 @@ class RealWindow : public ::testing::Test {
     const bool started = ::poll(&p, 1, 10000) == 1 && ::read(ready[0], number, 15) > 0;
     ::close(ready[0]);
     ASSERT_TRUE(started) << "Xvfb did not start";
-    display = ":" + std::to_string(std::atoi(number));
+    display = ":";
+    display += std::to_string(std::atoi(number));  // GCC 12 sees a false overlap in ":" + ...
     ::setenv("DISPLAY", display.c_str(), 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     dataDir = fs::temp_directory_path() / ("roleta-window-" + std::to_string(::getpid()));
