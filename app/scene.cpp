@@ -124,7 +124,8 @@ class Expander {
     const Where at{&parent, nullptr, out.Size()};
     for (const auto& m : entry.GetObject())
       if (textOf(m.name) != "each" && textOf(m.name) != "with")
-        fail(file_, pathOf(at), "'" + std::string(textOf(m.name)) + "' is not a key of an 'each'");
+        fail(file_, pathOf(at),
+             std::string("'").append(textOf(m.name)).append("' is not a key of an 'each'"));
     const JsonValue& name = entry["each"];
     const JsonValue* tmpl = nullptr;
     if (templates_ != nullptr && name.IsString())
@@ -295,7 +296,9 @@ class SceneReader {
   [[noreturn]] void fail(const std::string& path, const std::string& what) const {
     roleta::fail(file_, path, what);
   }
-  static std::string quoted(std::string_view key) { return "'" + std::string(key) + "' "; }
+  static std::string quoted(std::string_view key) {
+    return std::string("'").append(key).append("' ");
+  }
 
   static double number(const Place& p, const JsonValue& v, std::string_view key) {
     if (!v.IsNumber() || std::abs(v.GetDouble()) > kMaxCoordinate)

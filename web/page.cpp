@@ -32,8 +32,6 @@ constexpr std::uint64_t kPreloadBytesPerFrame = 4u << 20;
 // A frame, with the painting ahead after it, takes at most this long: well within an animation
 // frame, with room for the browser to put it on the screen.
 constexpr std::chrono::microseconds kFrameBudget{12000};
-// The notice that a save failed shows this long.
-constexpr std::int64_t kSaveFailedUs = 4'000'000;
 
 // The keys the game knows, by the names the browser gives them.
 constexpr std::array<std::pair<std::string_view, Key>, 6> kKeys{{
@@ -84,6 +82,7 @@ BrowserPage::BrowserPage(Session& session, LastingFolder& saves)
     throw std::runtime_error(std::string("cannot draw on the page: ") + SDL_GetError());
   openOutput();
   renderer_->showAds(&session.ads());
+  renderer_->showSaveFailures(&session.game().stores().writeFailures());
   sound_ = std::make_unique<SpinSound>(assetDir() + "/sounds/spin.wav");
   step_ = SDL_GetPerformanceFrequency() /
           static_cast<std::uint64_t>(session.game().stage().ticksPerSecond());
@@ -179,10 +178,6 @@ void BrowserPage::frame() {
 void BrowserPage::draw() {
   const Deadline deadline = std::chrono::steady_clock::now() + kFrameBudget;
   Stage& stage = session_.game().stage();
-  if (!toldSaveFailed_ && session_.game().stores().writeFailures().count > 0) {
-    renderer_->showSaveFailed(stage.nowUs() + kSaveFailedUs);
-    toldSaveFailed_ = true;
-  }
   if (renderer_->stale(stage)) {
     const std::vector<SDL_Rect>& rects = renderer_->draw(stage, picture_, deadline);
     if (!rects.empty() && picture_ != nullptr)

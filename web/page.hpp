@@ -94,7 +94,6 @@ class BrowserPage {
   std::uint64_t shownFrames_ = 0;
   bool hidden_ = false;
   bool drawnWhole_ = false;
-  bool toldSaveFailed_ = false;
 };
 
 }  // namespace roleta
