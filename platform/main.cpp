@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <iostream>
+#include <string>
 #include <string_view>
 
 #include "platform/display.hpp"
@@ -11,9 +12,13 @@
 
 namespace {
 
-int usage() {
-  std::cerr << "usage: roleta [--seed N] [--data-dir DIR]\n"
-               "       roleta --script FILE|- [--headless] [--seed N] [--data-dir DIR]\n";
+constexpr const char* kUsage =
+    "usage: roleta [--seed N] [--data-dir DIR]\n"
+    "       roleta --script FILE|- [--headless] [--seed N] [--data-dir DIR]\n";
+
+// A command line that cannot be run: what is wrong with it, then how it goes.
+int usage(std::string_view fault) {
+  std::cerr << "roleta: " << fault << '\n' << kUsage;
   return 2;
 }
 
@@ -23,24 +28,34 @@ int main(int argc, char** argv) {
   roleta::LaunchOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (arg == "--script" && hasValue) {
+    const bool valued = arg == "--script" || arg == "--seed" || arg == "--data-dir";
+    if (valued && i + 1 >= argc) return usage(std::string(arg) + " needs a value");
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else if (arg == "--script") {
       options.script = argv[++i];
+      if (options.script.empty())
+        return usage("--script needs a file name, or - for standard input");
     } else if (arg == "--headless") {
       options.headless = true;
-    } else if (arg == "--seed" && hasValue) {
+    } else if (arg == "--seed") {
       const std::string_view v = argv[++i];
       std::uint64_t seed = 0;
       auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seed);
-      if (ec != std::errc() || end != v.data() + v.size()) return usage();
+      if (v.empty() || ec != std::errc() || end != v.data() + v.size())
+        return usage("--seed needs a whole number from 0 to 18446744073709551615, not \"" +
+                     std::string(v) + "\"");
       options.seed = seed;
-    } else if (arg == "--data-dir" && hasValue) {
+    } else if (arg == "--data-dir") {
       options.dataDir = argv[++i];
+      // An empty name, as an unset variable gives, would quietly mean the player's own folder.
+      if (options.dataDir.empty()) return usage("--data-dir needs a folder name");
     } else {
-      return usage();
+      return usage("unknown option \"" + std::string(arg) + "\"");
     }
   }
-  if (options.headless && options.script.empty()) return usage();
+  if (options.headless && options.script.empty()) return usage("--headless needs --script");
   try {
     if (!options.script.empty()) return roleta::runScript(options);
     const roleta::DisplayModule& display = roleta::displayModule();

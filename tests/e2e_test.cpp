@@ -174,6 +174,37 @@ TEST_F(EndToEnd, BlanksBetweenWordsAreAlikeAndBackIsEscape) {
   EXPECT_TRUE(r.lines.size() == 2) << "Escape on the bare main screen ends the game";
 }
 
+// A command line that cannot be run says what is wrong with it and exits with 2 before the game
+// touches any folder; an empty folder name never means the player's own folder.
+TEST_F(EndToEnd, ACommandLineThatCannotBeRunSaysWhatIsWrong) {
+  const struct {
+    const char* args;
+    const char* says;
+  } cases[] = {
+      {"--script s.txt --headless --data-dir ''", "--data-dir needs a folder name"},
+      {"--script s.txt --headless --seed abc", "--seed needs a whole number"},
+      {"--script s.txt --headless --seed", "--seed needs a value"},
+      {"--script '' --headless", "--script needs a file name"},
+      {"--bogus", "unknown option \"--bogus\""},
+      {"--headless", "--headless needs --script"},
+  };
+  std::ofstream(dir / "s.txt") << "exit\n";
+  for (const auto& c : cases) {
+    const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() + "' '" +
+                            ROLETA_BINARY + "' " + c.args + " 2>&1";
+    FILE* out = ::popen(cmd.c_str(), "r");
+    std::string all;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;) all.append(buf, n);
+    const int status = ::pclose(out);
+    EXPECT_EQ(WEXITSTATUS(status), 2) << c.args;
+    EXPECT_NE(all.find(c.says), std::string::npos) << c.args << " said: " << all;
+  }
+  EXPECT_FALSE(fs::exists(dir / ".local")) << "no folder of the player's was made";
+  FILE* help = ::popen(("'" + std::string(ROLETA_BINARY) + "' --help >/dev/null").c_str(), "r");
+  EXPECT_EQ(WEXITSTATUS(::pclose(help)), 0) << "--help is not a fault";
+}
+
 TEST_F(EndToEnd, ScriptFromStandardInputAnswersLineByLine) {
   std::ofstream(dir / "in.txt") << "tick 2\ndump /\n";
   const std::string cmd = std::string("SDL_AUDIODRIVER=dummy '") + ROLETA_BINARY +
