@@ -316,10 +316,7 @@ void Stage::backspace() {
     return editing_->setText("");
   }
   std::string t = editing_->text();
-  size_t cut = t.size() - 1;
-  // Step back over continuation bytes to the start of the last character.
-  while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80) --cut;
-  t.erase(cut);
+  t.erase(lastCharacterStart(t));
   editing_->setText(t);
 }
 

@@ -112,7 +112,7 @@ class Stage {
   // first in place of it, as a phone's field does with a placeholder.
   FrameView* editing() const { return editing_; }
   void typeText(std::string_view utf8);
-  void backspace();  // removes the last whole UTF-8 character
+  void backspace();  // removes the last character a reader sees, a whole emoji too
   void endEditing() { leavePressed(); }
   // The button a press reached last (the innermost view under it with a tap bound) and the stage
   // time it came, so a renderer can show it pressed for a moment.

@@ -240,6 +240,31 @@ TEST_F(CustomTest, TypingBeyondTheFieldsLimitIsRefusedWholeAndBackspaceKeepsChar
   EXPECT_EQ(f.text().size(), static_cast<size_t>(2 * (limit - 2)));
 }
 
+// One Backspace takes away what a reader sees as one character, however many code points it is.
+TEST_F(CustomTest, BackspaceTakesAWholeEmojiOrAccentedLetter) {
+  const struct {
+    const char* typed;
+    const char* left;
+  } cases[] = {
+      {"Ana", "An"},
+      {"Ze\u0301", "Z"},                                     // e and a combining accent
+      {"Oi\U0001F44D\U0001F3FD", "Oi"},                      // a thumb with a skin tone
+      {"a\U0001F469\u200D\U0001F469\u200D\U0001F467", "a"},  // a family of three
+      {"\U0001F1E7\U0001F1F7\U0001F1F5\U0001F1F9", "\U0001F1E7\U0001F1F7"},  // two flags
+      {"\U0001F1F7\U0001F1E7\U0001F1F7", "\U0001F1F7\U0001F1E7"},  // a flag and a lone letter
+      {"n1\uFE0F\u20E3", "n"},                                     // a keycap
+      {"\U0001F3F3\uFE0F\u200D\U0001F308", ""},                    // a rainbow flag
+  };
+  tap(field(6));
+  FrameView& f = v(field(6));
+  for (const auto& c : cases) {
+    while (!f.text().empty()) game->stage().backspace();
+    game->stage().typeText(c.typed);
+    game->stage().backspace();
+    EXPECT_EQ(f.text(), c.left) << c.typed;
+  }
+}
+
 TEST_F(CustomTest, TypingIntoAFieldThatShowsItsLayoutTextReplacesItAndElseAddsToIt) {
   FrameView& f = v(field(2));
   const std::string layout = f.text();
