@@ -291,9 +291,10 @@ def lights(name, radius, count, frames=8):
 # ---- the wheels' shared parts -------------------------------------------------------------------
 
 def pointer_look(rim_r, wheel_r):
-    """A red pin over the top of a wheel, its tip reaching just inside the slices."""
+    """A red pin over the top of a wheel, its tip at the slices' edge: the label of the slice
+    under it, which ends near the rim, is read whole."""
     top = -rim_r - 20
-    tip = -wheel_r + 14
+    tip = -wheel_r + 2
     body = [(-24, top + 8), (-18, top - 6), (-7, top - 13), (7, top - 13), (18, top - 6),
             (24, top + 8), (7, tip - 12), (0, tip), (-7, tip - 12)]
     return [
