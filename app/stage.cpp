@@ -290,6 +290,15 @@ void Stage::leavePressed() {
   runAll(leaving);
 }
 
+void Stage::beginEditing(FrameView& field) {
+  if (!field.isTextField() || !field.spec().editable) return;
+  editing_ = &field;
+  typingReplaces_ = field.text() == field.layoutText();
+  if (std::find(lastPressChain_.begin(), lastPressChain_.end(), &field) == lastPressChain_.end())
+    lastPressChain_.insert(lastPressChain_.begin(), &field);
+  touch();
+}
+
 namespace {
 size_t characters(std::string_view utf8) {
   return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {

@@ -111,6 +111,9 @@ class Stage {
   // endEditing() leaves it. A field that shows its layout text ("Player 1") takes what is typed
   // first in place of it, as a phone's field does with a placeholder.
   FrameView* editing() const { return editing_; }
+  // Starts editing a field that a press elsewhere asked for (an edit button beside it): it is
+  // left, and its leave handlers run, as if the press had been on it.
+  void beginEditing(FrameView& field);
   void typeText(std::string_view utf8);
   void backspace();  // removes the last character a reader sees, a whole emoji too
   void endEditing() { leavePressed(); }

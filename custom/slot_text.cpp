@@ -87,7 +87,11 @@ void attachSlotText(Game& game, int slot) {
       stage.registerTick("GravarTexto1_" + k, [s] { s->copyIntoField(); });
       s->field.bindLeave("SalveTexto1_" + k, [s] { s->save(); });
       s->field.bindTap("apaga1_" + k, [s] { s->startEditing(); });
-      s->editButton.bindTap("ap1g1_" + k, [s] { s->startEditing(); });
+      // The pencil erases the store as a tap on the name does, and puts the name in editing.
+      s->editButton.bindTap("ap1g1_" + k, [s, &stage] {
+        s->startEditing();
+        stage.beginEditing(s->field);
+      });
     });
     s->picture.bindTap("img1_" + k, [s] { s->openPicker(); });
   });

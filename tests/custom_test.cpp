@@ -188,6 +188,11 @@ TEST_F(CustomTest, EditingKeepsTheSavedTextOnDiskUntilTheFieldIsLeft) {
   tap(slot(4) + "/ed1_4");
   EXPECT_TRUE(stores.open("dax1_4").values().empty());
   EXPECT_EQ(*onDisk("dax1_4", "usuario1_4"), "Bia!");
+  // ... and puts the name in editing: what is typed goes in, and a press elsewhere saves it.
+  EXPECT_EQ(game->stage().editing(), &v(field(4)));
+  game->stage().typeText("?");
+  tap(field(5));
+  EXPECT_EQ(*onDisk("dax1_4", "usuario1_4"), "Bia!?");
 }
 
 TEST_F(CustomTest, OrderlyShutdownWhileEditingSavesWhatTheFieldShowsAndTypingGoesOn) {
