@@ -372,8 +372,11 @@ struct Renderer::Impl {
     }
     if (w <= 0 || h <= 0) return false;
     if (w != outW || h != outH) {
+      // What was kept under a changing part lay where the old size drew it, and may reach
+      // past the new picture's edges.
       outW = w, outH = h;
       whole = true;
+      backdrop.clear();
     }
     box = letterboxFor(outW, outH, stage.scene());
     scale = box.scale;

@@ -2,7 +2,10 @@
 // drawn by one renderer that keeps its picture from frame to frame and by one that draws each
 // frame from nothing, and the two pictures must be the same, pixel for pixel. The keeping
 // renderer draws either every display tick, as a window does, or only now and then, as the
-// runner's screenshots do, so its picture has to catch up with many changes at once.
+// runner's screenshots do, so its picture has to catch up with many changes at once. The output
+// also changes size mid-visit, as a window resized or a phone turned does: the keeping renderer
+// then paints with no time to spare, drawing what it painted at the old size scaled meanwhile,
+// and once it has caught up its picture must be the new size's drawn whole.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -22,10 +25,15 @@ namespace roleta::testing {
 namespace {
 
 enum class Drawing { EveryTick, NowAndThen };
+// Whether the keeping renderer draws the frame again, with all the time it wants, before its
+// picture is compared, or is compared as it stands.
+enum class Kept { Drawn, AsItStands };
 
 // Half the stage's size each way: every piece is drawn scaled, and a visit drawn whole every
 // tick stays quick.
 constexpr int kWidth = 360, kHeight = 640;
+// A deadline already past: each frame paints one step of one look.
+const Deadline kNoTime{};
 
 class Visit {
  public:
@@ -44,8 +52,7 @@ class Visit {
     kept_ = std::make_unique<Renderer>(session_->texts(), fontFiles());
     whole_ = std::make_unique<Renderer>(session_->texts(), fontFiles());
     for (auto& r : {kept_.get(), whole_.get()}) r->showAds(&session_->ads());
-    for (auto& s : {&keptPicture_, &wholePicture_})
-      *s = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    resize(kWidth, kHeight);
     session_->preloader().step(0);
     game().start();
   }
@@ -75,17 +82,46 @@ class Visit {
       }
     }
   }
+  // Ticks until the wheel has halted and its drawn angle is where the stage says in both:
+  // only the keeping renderer draws them.
+  void untilHalted() {
+    for (int i = 0; i < 200; ++i) {
+      game().tick();
+      kept_->draw(game().stage(), keptPicture_, Deadline::max());
+      whole_->follow(game().stage());
+    }
+  }
+  // A new output size for both, as a window gives it: new pictures, drawn whole next.
+  void resize(int w, int h) {
+    for (auto& s : {&keptPicture_, &wholePicture_}) {
+      SDL_FreeSurface(*s);
+      *s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    }
+    kept_->invalidate();
+  }
+  // The keeping renderer drawing as a shell does with no time to spare, painting ahead between
+  // frames, the stage standing still, until it has nothing more to draw; false if it never gets
+  // there.
+  bool catchUp() {
+    Stage& stage = game().stage();
+    for (int frame = 0; frame < 2000 && kept_->stale(stage); ++frame) {
+      kept_->draw(stage, keptPicture_, kNoTime);
+      kept_->workAhead(stage, kNoTime);
+    }
+    return !kept_->stale(stage);
+  }
   // Both pictures of the frame now; where they differ, the first pixel that does.
-  void expectSame(const std::string& where) {
-    kept_->draw(game().stage(), keptPicture_, Deadline::max());
+  void expectSame(const std::string& where, Kept kept = Kept::Drawn) {
+    if (kept == Kept::Drawn) kept_->draw(game().stage(), keptPicture_, Deadline::max());
     drawWhole();
+    const int w = keptPicture_->w, h = keptPicture_->h;
     const auto* a = static_cast<const std::uint32_t*>(keptPicture_->pixels);
     const auto* b = static_cast<const std::uint32_t*>(wholePicture_->pixels);
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x)
-        if (a[y * kWidth + x] != b[y * kWidth + x]) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (a[y * w + x] != b[y * w + x]) {
           ADD_FAILURE() << where << ": pixel " << x << "," << y << " is " << std::hex
-                        << a[y * kWidth + x] << ", drawn whole " << b[y * kWidth + x];
+                        << a[y * w + x] << ", drawn whole " << b[y * w + x];
           return;
         }
   }
@@ -150,6 +186,75 @@ TEST_P(DrawingTest, AFrameDrawnWhereItChangedIsTheFrameDrawnWhole) {
     step.act();
     v.ticks(step.ticks);
     v.expectSame(step.name);
+  }
+}
+
+// The output's size changed at the screens where it happens: a phone turned to landscape and
+// back on a result card and on the custom wheel, turned while the wheel turns, and a window made
+// a little narrower while the wheel turns (what was kept under the wheel at the old size is no
+// longer where the wheel is). Each time, once the picture has caught up (the wheel stopped), it
+// is the one drawn whole.
+TEST(DrawingResized, APictureCaughtUpAfterANewSizeIsTheFrameDrawnWhole) {
+  Visit v(Drawing::EveryTick);
+  struct Size {
+    int w, h;
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    std::vector<Size> sizes;
+    std::function<void()> thenAct;  // at each size, before the picture catches up
+  };
+  const std::vector<Size> turned = {{kHeight, kWidth}, {kWidth, kHeight}};
+  const auto stop = [&] {
+    v.tap(el::kStop1);
+    v.untilHalted();
+  };
+  const std::vector<Step> steps = {
+      {"result card",
+       [&] {
+         v.ticks(60);
+         v.tap(el::kStart);
+         v.ticks(30);
+         v.tap(el::kSpin1);
+         v.ticks(20);
+         stop();
+       },
+       turned, [] {}},
+      {"wheel turning",
+       [&] {
+         v.tap(el::kSpin1);
+         v.ticks(20);
+       },
+       {{kHeight, kWidth}},
+       stop},
+      {"wheel turning, the window narrowed",
+       [&] {
+         v.resize(720, 1280);
+         v.tap(el::kSpin1);
+         v.ticks(20);
+       },
+       {{1000, 1920}},
+       stop},
+      {"custom wheel",
+       [&] {
+         v.resize(kWidth, kHeight);
+         v.tap(el::kOpenCustom);
+         v.ticks(30);
+       },
+       turned, [] {}},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    for (const Size& size : step.sizes) {
+      const std::string where =
+          std::string(step.name) + " at " + std::to_string(size.w) + "x" + std::to_string(size.h);
+      v.resize(size.w, size.h);
+      v.ticks(5);
+      step.thenAct();
+      ASSERT_TRUE(v.catchUp()) << where << ": still drawing";
+      v.expectSame(where, Kept::AsItStands);
+    }
   }
 }
 
