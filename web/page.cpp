@@ -183,6 +183,7 @@ void BrowserPage::draw() {
     if (!rects.empty() && picture_ != nullptr)
       page_show(picture_->pixels, picture_->pitch, rects.data(), static_cast<int>(rects.size()));
     if (!rects.empty() && sdl_ != nullptr) SDL_RenderPresent(sdl_);
+    if (!rects.empty()) outputSize(shownW_, shownH_);
     if (!rects.empty() && ++shownFrames_ == 1) page_first_frame();
     // The first picture with every look in it: what the player waited for.
     if (!drawnWhole_ && !renderer_->stale(stage)) {
@@ -323,6 +324,7 @@ std::string BrowserPage::describe(std::string_view path) {
 std::string BrowserPage::drawing() const {
   const nlohmann::json out = {{"frames", shownFrames_},
                               {"settled", !renderer_->stale(session_.game().stage())},
+                              {"size", {shownW_, shownH_}},
                               {"on", sdl_ != nullptr ? "gpu" : "cpu"}};
   return out.dump();
 }

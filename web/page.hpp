@@ -67,7 +67,9 @@ class BrowserPage {
   // centre is on the page in CSS pixels, as one JSON object.
   std::string describe(std::string_view path);
   // For the same: the frames shown so far, whether the last one is all there is to draw (every
-  // look painted, nothing moving), and on what it draws ("cpu" or "gpu"), as one JSON object.
+  // look painted, nothing moving), the output's size in pixels when it was drawn (a canvas of
+  // another size has not been drawn yet), and on what it draws ("cpu" or "gpu"), as one JSON
+  // object.
   std::string drawing() const;
 
  private:
@@ -92,6 +94,7 @@ class BrowserPage {
   std::string shown_;                     // what the edited field shows, for typed()
   std::uint64_t step_ = 1, last_ = 0, behind_ = 0;
   std::uint64_t shownFrames_ = 0;
+  int shownW_ = 0, shownH_ = 0;  // the output's size at the last frame shown
   bool hidden_ = false;
   bool drawnWhole_ = false;
 };

@@ -63,10 +63,17 @@ export async function until(b, viewPath, check, what) {
   }
 }
 
-// Waits until the picture is all there is to draw: every look painted, nothing moving.
+// Waits until the picture is all there is to draw: every look painted, nothing moving, and
+// drawn at the page's size (a page resized, the game sees it at its next frame).
 export async function settled(b) {
   const t0 = Date.now();
-  while (!(await b.eval('Module.drawing().settled'))) {
+  const drawn = `(() => {
+    const d = Module.drawing(), c = Module.canvas;
+    return d.settled && d.size[0] === c.width && d.size[1] === c.height
+      && c.width === Math.round(innerWidth * devicePixelRatio)
+      && c.height === Math.round(innerHeight * devicePixelRatio);
+  })()`;
+  while (!(await b.eval(drawn))) {
     if (Date.now() - t0 > WAIT_MS) throw new Error(`the picture not settled within ${WAIT_MS} ms`);
     await sleep(30);
   }
