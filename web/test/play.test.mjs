@@ -118,6 +118,19 @@ test('the rate button opens the store page in a new tab, at the end of the touch
   await until(b, 'MenuMas', (v) => v.frame === 1, 'the closed menu');
 });
 
+test('one tap a touch: no press made up from the touch as a mouse\'s', async () => {
+  // Each press of these turns the game over, so a touch pressed twice would end where it began.
+  const cases = [['setas01/prox', 'setas01', 'the mode'], ['MenuMas/voltando', 'MenuMas', 'the menu']];
+  for (const [button, viewPath, what] of cases) {
+    const before = (await view(b, viewPath)).frame;
+    for (const want of [before === 1 ? 2 : 1, before]) {
+      await touch(b, button);
+      await sleep(300);
+      assert.equal((await view(b, viewPath)).frame, want, `${what} after one touch`);
+    }
+  }
+});
+
 test('in the background the game stands still, and goes on when it is back', async () => {
   await touch(b, 'roleta1/bnt_play');
   await until(b, 'som2', (v) => v.running, 'a spin');
