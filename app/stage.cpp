@@ -30,10 +30,30 @@ Stage::Stage(const Scene& scene, int ticksPerSecond)
       ticksPerSecond_(std::max(1, ticksPerSecond)),
       root_(std::make_unique<FrameView>(*this, nullptr, scene.root)) {
   dueNow_.reserve(32);
+  // Every view reached from the root through named views only, by the path the scene gave it
+  // when that is its parent's path and its name: names are unique among siblings, so it is the
+  // view a walk by that path finds.
+  if (!root_->spec().path.empty()) return;
+  std::vector<FrameView*> named{root_.get()};
+  while (!named.empty()) {
+    FrameView* v = named.back();
+    named.pop_back();
+    const std::string_view up = v->spec().path;
+    byPath_.emplace(up, v);
+    for (const auto& c : v->children()) {
+      const std::string_view path = c->spec().path, name = c->name();
+      const std::size_t slash = up.empty() ? 0 : 1;
+      if (!name.empty() && path.size() == up.size() + slash + name.size() &&
+          path.substr(0, up.size()) == up && (slash == 0 || path[up.size()] == '/') &&
+          path.substr(up.size() + slash) == name)
+        named.push_back(c.get());
+    }
+  }
 }
 
 FrameView* Stage::find(std::string_view path) {
   if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  if (auto it = byPath_.find(path); it != byPath_.end()) return it->second;
   return root_->find(path);
 }
 

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/frame_view.hpp"
@@ -80,7 +81,8 @@ class Stage {
 
   FrameView& root() { return *root_; }
   const Scene& scene() const { return scene_; }
-  // A view by its path from the root ("roleta1/textos"); "" or "/" is the root.
+  // A view by its path from the root ("roleta1/textos"); "" or "/" is the root. Views whose
+  // path is all names are found in an index built once; any other path is walked.
   FrameView* find(std::string_view path);
 
   // Brings the root to life on frame 1, with the elements present there.
@@ -176,6 +178,7 @@ class Stage {
   const Scene& scene_;
   int ticksPerSecond_;
   std::unique_ptr<FrameView> root_;
+  std::unordered_map<std::string_view, FrameView*> byPath_;  // keys are the scene's paths
   std::int64_t nowUs_ = 0;
   std::uint64_t tickCount_ = 0;
   std::uint64_t seq_ = 0;
