@@ -3,276 +3,44 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "app/json_file.hpp"
 #include "app/look_items.hpp"
+#include "app/scene_templates.hpp"
 #include "app/texts.hpp"
 
 namespace roleta {
 
-// The file as parsed, templates expanded in place; the looks point into it.
+// The file as parsed and the values of copies of its templates that put arguments in; the looks
+// point into them.
 struct SceneSource {
   explicit SceneSource(std::string text) : json(std::move(text)) {}
   JsonFile json;
+  std::deque<JsonValue> copies;
 };
 
 namespace {
-
-using Alloc = rapidjson::Document::AllocatorType;
 
 [[noreturn]] void fail(const std::string& file, const std::string& path, const std::string& what) {
   throw SceneError(file + ": " + (path.empty() ? std::string("/") : path) + ": " + what);
 }
 
-std::string childPath(const std::string& parent, const JsonValue& child, std::size_t index) {
-  const std::string prefix = parent.empty() ? std::string() : parent + "/";
-  if (child.IsObject())
-    if (auto it = child.FindMember("name");
-        it != child.MemberEnd() && it->value.IsString() && it->value.GetStringLength() > 0)
-      return prefix + std::string(textOf(it->value));
-  return prefix + "#" + std::to_string(index);
+std::string join(const std::string& parent, std::string_view name) {
+  return parent.empty() ? std::string(name) : std::string(parent).append("/").append(name);
 }
 
 bool isEach(const JsonValue& child) {
   return child.IsObject() && child.HasMember("each");
 }
 
-// An argument's name: a word of letters, digits and '_', not starting with a digit.
-bool isWord(std::string_view s) {
-  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  return !s.empty() && letter(s[0]) &&
-         std::all_of(s.begin(), s.end(), [&](char c) { return letter(c) || digit(c); });
-}
-
-// Where a view lies, as a chain to the root, for messages: its path is built only when one is
-// needed, as a scene that loads well needs none.
-struct Where {
-  const Where* up;        // null for the root
-  const JsonValue* view;  // its name names it; null for an 'each', named by its place
-  std::size_t index;      // its place among its siblings
-};
-
-std::string pathOf(const Where& at) {
-  std::vector<const Where*> chain;
-  for (const Where* w = &at; w->up != nullptr; w = w->up) chain.push_back(w);
-  std::string path;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const Where& w = **it;
-    path = w.view != nullptr ? childPath(path, *w.view, w.index)
-                             : (path.empty() ? "" : path + "/") + "#" + std::to_string(w.index);
-  }
-  return path;
-}
-
-// Replaces every {"each": NAME, "with": [...]} in a list of children with its copies of the
-// template, depth first, so the reader sees a tree of plain views.
-class Expander {
- public:
-  Expander(rapidjson::Document& doc, const std::string& file)
-      : alloc_(doc.GetAllocator()), file_(file) {
-    if (doc.HasMember("templates")) {
-      templates_ = &doc["templates"];
-      if (!templates_->IsObject()) fail(file_, "templates", "must be an object of views");
-      std::unordered_set<std::string_view> names;
-      for (const auto& m : templates_->GetObject())
-        if (!names.insert(textOf(m.name)).second)
-          fail(file_, "templates", "'" + std::string(textOf(m.name)) + "' is given twice");
-    }
-  }
-
-  // The arguments of a copy, and of the copies it lies in.
-  struct Env {
-    const JsonValue& args;
-    const Env* outer;
-  };
-
-  void expand(JsonValue& view, const Where& at, int depth, const Env* env) {
-    if (depth > kMaxViewDepth)
-      fail(file_, pathOf(at), "views nest deeper than " + std::to_string(kMaxViewDepth));
-    if (!view.IsObject()) return;
-    // (Looked up by name, not by iterator: RapidJSON's mutable iterators compare ambiguously
-    // in C++20.)
-    if (!view.HasMember("children") || !view["children"].IsArray()) return;
-    JsonValue& list = view["children"];
-    if (std::none_of(list.Begin(), list.End(), isEach)) {
-      for (rapidjson::SizeType i = 0; i < list.Size(); ++i)
-        expand(list[i], Where{&at, &list[i], i}, depth + 1, env);
-      return;
-    }
-    JsonValue out(rapidjson::kArrayType);
-    for (JsonValue& child : list.GetArray()) {
-      if (isEach(child)) {
-        instantiate(child, out, at, depth + 1, env);
-      } else {
-        expand(child, Where{&at, &child, out.Size()}, depth + 1, env);
-        out.PushBack(child, alloc_);
-      }
-    }
-    list = out;
-  }
-
- private:
-  static constexpr int kMaxCopyDepth = 2 * kMaxViewDepth + 8;
-
-  // The copies one {"each", "with"} entry among parent's children stands for, appended to out.
-  void instantiate(const JsonValue& entry, JsonValue& out, const Where& parent, int depth,
-                   const Env* env) {
-    const Where at{&parent, nullptr, out.Size()};
-    for (const auto& m : entry.GetObject())
-      if (textOf(m.name) != "each" && textOf(m.name) != "with")
-        fail(file_, pathOf(at),
-             std::string("'").append(textOf(m.name)).append("' is not a key of an 'each'"));
-    const JsonValue& name = entry["each"];
-    const JsonValue* tmpl = nullptr;
-    if (templates_ != nullptr && name.IsString())
-      if (auto it = templates_->FindMember(name); it != templates_->MemberEnd()) tmpl = &it->value;
-    if (tmpl == nullptr) fail(file_, pathOf(at), "'each' must name one of the templates");
-    auto with = entry.FindMember("with");
-    if (with == entry.MemberEnd() || !with->value.IsArray())
-      fail(file_, pathOf(at), "'with' must be a list of the copies' arguments");
-    const std::size_t size = sizeOf(*tmpl, at);
-    for (const JsonValue& args : with->value.GetArray()) {
-      if (!args.IsObject())
-        fail(file_, pathOf(at), "'with' must be a list of objects of arguments");
-      count(size, at);
-      const Env inner{args, env};
-      JsonValue view;
-      Filler filler{*this, *tmpl, &inner, at};
-      rapidjson::Document copy(&alloc_);
-      copy.Populate(filler);
-      view.Swap(copy);
-      expand(view, Where{&parent, &view, out.Size()}, depth, &inner);
-      out.PushBack(view, alloc_);
-    }
-  }
-
-  void count(std::size_t values, const Where& at) {
-    values_ += values;
-    if (values_ > kMaxExpandedValues)
-      fail(file_, pathOf(at),
-           "templates expand to more than " + std::to_string(kMaxExpandedValues) + " values");
-  }
-
-  // The values a template or an argument holds, once it is known to nest no deeper than
-  // kMaxCopyDepth, so that copying it recurses only that far.
-  std::size_t sizeOf(const JsonValue& v, const Where& at) {
-    if (auto it = sizes_.find(&v); it != sizes_.end()) return it->second;
-    const std::size_t n = valuesIn(v, kMaxCopyDepth);
-    if (n == 0)
-      fail(file_, pathOf(at),
-           "a template's values nest deeper than " + std::to_string(kMaxCopyDepth));
-    return sizes_[&v] = n;
-  }
-  // 0 when v nests deeper than most.
-  static std::size_t valuesIn(const JsonValue& v, int most) {
-    if (most < 0) return 0;
-    std::size_t n = 1;
-    auto add = [&](const JsonValue& e) {
-      const std::size_t k = valuesIn(e, most - 1);
-      n = k == 0 ? 0 : n + k;
-      return k != 0;
-    };
-    if (v.IsArray())
-      for (const JsonValue& e : v.GetArray())
-        if (!add(e)) return 0;
-    if (v.IsObject())
-      for (const auto& m : v.GetObject())
-        if (!add(m.value)) return 0;
-    return n;
-  }
-
-  const JsonValue& argument(std::string_view name, const Env* env, const Where& at) const {
-    // As a value: a bare pointer would be read up to a NUL, past the name's end.
-    const JsonValue key(rapidjson::StringRef(name.data(), name.size()));
-    for (; env != nullptr; env = env->outer)
-      if (auto it = env->args.FindMember(key); it != env->args.MemberEnd()) return it->value;
-    fail(file_, pathOf(at), "'{" + std::string(name) + "}' is given by no 'with' around it");
-  }
-
-  // Builds one copy of a template in a single pass: the template's values go to the document
-  // as they are, but for texts that name arguments. A text "{a}" alone is the argument itself;
-  // any other "{a}" in a text is the argument spliced in. Objects and lists come out of the
-  // exact size, and texts without arguments keep pointing into the file's text.
-  struct Filler {
-    Expander& x;
-    const JsonValue& tmpl;
-    const Env* env;
-    const Where& at;
-    rapidjson::Document* doc = nullptr;
-
-    bool operator()(rapidjson::Document& d) {
-      doc = &d;
-      return tmpl.Accept(*this);
-    }
-    bool Null() { return doc->Null(); }
-    bool Bool(bool b) { return doc->Bool(b); }
-    bool Int(int i) { return doc->Int(i); }
-    bool Uint(unsigned u) { return doc->Uint(u); }
-    bool Int64(std::int64_t i) { return doc->Int64(i); }
-    bool Uint64(std::uint64_t u) { return doc->Uint64(u); }
-    bool Double(double d) { return doc->Double(d); }
-    bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) {
-      return doc->RawNumber(s, n, copy);
-    }
-    bool StartObject() { return doc->StartObject(); }
-    bool Key(const char* s, rapidjson::SizeType n, bool copy) { return doc->Key(s, n, copy); }
-    bool EndObject(rapidjson::SizeType n) { return doc->EndObject(n); }
-    bool StartArray() { return doc->StartArray(); }
-    bool EndArray(rapidjson::SizeType n) { return doc->EndArray(n); }
-    bool String(const char* str, rapidjson::SizeType n, bool copy) {
-      const std::string_view s(str, n);
-      if (s.size() > 2 && s.front() == '{' && s.back() == '}' &&
-          isWord(s.substr(1, s.size() - 2))) {
-        const JsonValue& a = x.argument(s.substr(1, s.size() - 2), env, at);
-        x.count(x.sizeOf(a, at) - 1, at);
-        return a.Accept(*doc);
-      }
-      std::string out;
-      if (!x.splice(s, env, at, out)) return doc->String(str, n, copy);
-      return doc->String(out.data(), static_cast<rapidjson::SizeType>(out.size()), true);
-    }
-  };
-
-  // Puts the arguments a text names into it; false when it names none.
-  bool splice(std::string_view s, const Env* env, const Where& at, std::string& out) const {
-    std::size_t done = 0;
-    for (std::size_t open = s.find('{'); open != std::string_view::npos;
-         open = s.find('{', open + 1)) {
-      const std::size_t close = s.find('}', open);
-      if (close == std::string_view::npos) break;
-      const std::string_view name = s.substr(open + 1, close - open - 1);
-      if (!isWord(name)) continue;
-      const JsonValue& a = argument(name, env, at);
-      out.append(s.substr(done, open - done));
-      if (a.IsString())
-        out.append(textOf(a));
-      else if (a.IsInt64())
-        out.append(std::to_string(a.GetInt64()));
-      else
-        fail(file_, pathOf(at),
-             "'{" + std::string(name) +
-                 "}' is put into a text: it must be a text or a whole number");
-      done = close + 1;
-    }
-    if (done == 0) return false;
-    out.append(s.substr(done));
-    return true;
-  }
-
-  Alloc& alloc_;
-  const std::string& file_;
-  const JsonValue* templates_ = nullptr;
-  std::size_t values_ = 0;
-  std::unordered_map<const JsonValue*, std::size_t> sizes_;
-};
-
 }  // namespace
 
-// Reads the expanded tree into view specs, one field at a time from a table.
+// Reads the tree into view specs, one field at a time from a table, each copy of a template in
+// its place.
 class SceneReader {
  public:
   SceneReader(std::shared_ptr<SceneSource> source, Scene& scene)
@@ -331,19 +99,48 @@ class SceneReader {
     return out;
   }
 
-  void readFields(const JsonValue& j, const Place& place, ViewSpec& v, const JsonValue*& look,
-                  const JsonValue*& children);
-  ViewSpec readView(const JsonValue& j, std::string at, int parentFrames, int depth);
+  // Where a view's values come from: the file as written, or a copy of a template.
+  struct From {
+    const TemplateArgs* put;    // the arguments put into its values; null when written out
+    const TemplateArgs* scope;  // the arguments a template used inside it sees
+    const std::string* each;    // the 'each' the copy comes from, for a fault in putting in
+  };
+  // A view's look and children, as read with its own fields.
+  struct Rest {
+    const JsonValue* look = nullptr;
+    bool sharedLook = false;  // the template's own, the same for every copy
+    const JsonValue* children = nullptr;
+    From childrenFrom;
+  };
+
+  const JsonValue& put(const JsonValue& v, const From& from) {
+    return from.put == nullptr ? v : templates_->put(v, from.put, *from.each);
+  }
+  void readFields(const JsonValue& j, const Place& place, ViewSpec& v, const From& from,
+                  const JsonValue* name, Rest& rest);
+  ViewSpec readView(const JsonValue& j, std::string at, int parentFrames, int depth,
+                    const From& from, const JsonValue* name);
   void readStage(const JsonValue& stage);
-  void readLook(const JsonValue& look, ViewSpec& v);
-  void readChildren(const JsonValue& list, ViewSpec& v, int depth);
+  void readLook(const JsonValue& look, bool shared, ViewSpec& v);
+  void readChildren(const JsonValue& list, const From& from, ViewSpec& v, int depth);
+  void readChild(const JsonValue& c, const From& from, ViewSpec& v, int depth,
+                 std::unordered_set<std::string_view>& names);
+  void readCopies(const JsonValue& entry, const TemplateArgs* scope, ViewSpec& v, int depth,
+                  std::unordered_set<std::string_view>& names);
   const ViewSpec* find(std::string_view path) const;
 
   std::shared_ptr<SceneSource> source_;
   Scene& scene_;
   const std::string& file_;
+  Templates* templates_ = nullptr;
   std::size_t views_ = 0;
   std::vector<TextUse> whiles_;  // where a look item is drawn only while another view is seen
+  // The templates' own looks once checked, by the view frames they were checked for.
+  struct Checked {
+    int frames;
+    LookRefs refs;
+  };
+  std::unordered_map<const JsonValue*, Checked> checked_;
 };
 
 const SceneReader::ViewField SceneReader::kViewFields[] = {
@@ -414,8 +211,9 @@ const SceneReader::ViewField SceneReader::kViewFields[] = {
 };
 
 // A view's own keys, each read by its entry in the table; its look and views are left for later.
-void SceneReader::readFields(const JsonValue& j, const Place& place, ViewSpec& v,
-                             const JsonValue*& look, const JsonValue*& children) {
+// name is its name with the arguments put in, when that is done already.
+void SceneReader::readFields(const JsonValue& j, const Place& place, ViewSpec& v, const From& from,
+                             const JsonValue* name, Rest& rest) {
   static const KeyIndex index(kViewFields);
   static_assert(std::size(kViewFields) <= 32);
   std::uint32_t given = 0;
@@ -426,13 +224,23 @@ void SceneReader::readFields(const JsonValue& j, const Place& place, ViewSpec& v
     const std::uint32_t bit = std::uint32_t{1} << (field - kViewFields);
     if ((given & bit) != 0) fail(place.path, quoted(key) + "is given twice");
     given |= bit;
-    field->read(place, m.value, v);
-    if (key == "look") look = &m.value;
-    if (key == "children") children = &m.value;
+    if (key == "children") {
+      // A template's list of views is read a view at a time; a list put in whole is an
+      // argument, as written.
+      const bool list = m.value.IsArray();
+      rest.children = list ? &m.value : &put(m.value, from);
+      rest.childrenFrom = list ? from : From{nullptr, from.scope, from.each};
+      continue;
+    }
+    const JsonValue& value = name != nullptr && key == "name" ? *name : put(m.value, from);
+    field->read(place, value, v);
+    if (key == "look")
+      rest.look = &value, rest.sharedLook = from.put != nullptr && &value == &m.value;
   }
 }
 
-ViewSpec SceneReader::readView(const JsonValue& j, std::string at, int parentFrames, int depth) {
+ViewSpec SceneReader::readView(const JsonValue& j, std::string at, int parentFrames, int depth,
+                               const From& from, const JsonValue* name) {
   ViewSpec v;
   v.path = std::move(at);
   const std::string& path = v.path;
@@ -440,43 +248,94 @@ ViewSpec SceneReader::readView(const JsonValue& j, std::string at, int parentFra
   if (depth > kMaxViewDepth) fail(path, "views nest deeper than " + std::to_string(kMaxViewDepth));
   if (++views_ > kMaxViews)
     fail(path, "the scene has more than " + std::to_string(kMaxViews) + " views");
-  const JsonValue* look = nullptr;
-  const JsonValue* children = nullptr;
-  readFields(j, Place{*this, path, parentFrames}, v, look, children);
+  Rest rest;
+  readFields(j, Place{*this, path, parentFrames}, v, from, name, rest);
   if (!v.textRef.empty()) {
     if (!v.text) fail(path, "'textRef' belongs on a text field: give it a 'text' too");
     scene_.textUses.push_back({path.empty() ? "/" : path, v.textRef, false});
   }
-  if (look != nullptr) readLook(*look, v);
-  if (children != nullptr) readChildren(*children, v, depth);
+  if (rest.look != nullptr) readLook(*rest.look, rest.sharedLook, v);
+  if (rest.children != nullptr) readChildren(*rest.children, rest.childrenFrom, v, depth);
   return v;
 }
 
-void SceneReader::readLook(const JsonValue& look, ViewSpec& v) {
-  LookRefs refs;
-  if (std::string what = checkLook(look, v.frames, refs); !what.empty()) fail(v.path, what);
+void SceneReader::readLook(const JsonValue& look, bool shared, ViewSpec& v) {
+  const LookRefs* refs = nullptr;
+  if (shared)
+    if (auto it = checked_.find(&look); it != checked_.end() && it->second.frames == v.frames)
+      refs = &it->second.refs;
+  LookRefs own;
+  if (refs == nullptr) {
+    if (std::string what = checkLook(look, v.frames, own); !what.empty()) fail(v.path, what);
+    refs = shared ? &checked_.insert_or_assign(&look, Checked{v.frames, std::move(own)})
+                         .first->second.refs
+                  : &own;
+  }
   const std::string where = (v.path.empty() ? "/" : v.path) + ": look item ";
-  for (const LookRefs::Ref& r : refs.texts)
+  for (const LookRefs::Ref& r : refs->texts)
     scene_.textUses.push_back({where + std::to_string(r.item), r.ref, true});
-  for (const LookRefs::Ref& r : refs.views)
+  for (const LookRefs::Ref& r : refs->views)
     whiles_.push_back({where + std::to_string(r.item), r.ref, false});
   if (look.Empty()) return;
   v.look.source_ = source_;
   v.look.items_ = &look;
 }
 
-void SceneReader::readChildren(const JsonValue& list, ViewSpec& v, int depth) {
+void SceneReader::readChildren(const JsonValue& list, const From& from, ViewSpec& v, int depth) {
   if (!list.IsArray()) fail(v.path, "'children' must be a list");
   std::unordered_set<std::string_view> names;
   v.children.reserve(list.Size());
-  for (rapidjson::SizeType i = 0; i < list.Size(); ++i) {
-    const JsonValue& c = list[i];
-    std::string path = childPath(v.path, c, i);
-    if (c.IsObject())
-      if (auto it = c.FindMember("name");
-          it != c.MemberEnd() && it->value.IsString() && it->value.GetStringLength() > 0)
-        if (!names.insert(textOf(it->value)).second) fail(path, "two elements here have this name");
-    v.children.push_back(readView(c, std::move(path), v.frames, depth + 1));
+  for (const JsonValue& c : list.GetArray()) {
+    // A template's child that is an argument in whole is that argument, as written.
+    const bool whole = from.put != nullptr && !c.IsObject();
+    const JsonValue& child = whole ? put(c, from) : c;
+    const From own = whole ? From{nullptr, from.scope, from.each} : from;
+    if (!isEach(child)) {
+      readChild(child, own, v, depth, names);
+      continue;
+    }
+    // The entry as written, or with the arguments of the copy it lies in put in.
+    readCopies(put(child, own), own.scope, v, depth, names);
+  }
+}
+
+// One view among v's children, as written or a part of a template (its values read with the
+// arguments put in).
+void SceneReader::readChild(const JsonValue& c, const From& from, ViewSpec& v, int depth,
+                            std::unordered_set<std::string_view>& names) {
+  const JsonValue* view = &c;
+  From own = from;
+  if (!c.IsObject() && from.put != nullptr) {
+    view = &put(c, from);
+    own = From{nullptr, from.scope, from.each};
+  }
+  const JsonValue* name = nullptr;
+  if (view->IsObject())
+    if (auto it = view->FindMember("name"); it != view->MemberEnd()) name = &put(it->value, own);
+  const bool named = name != nullptr && name->IsString() && name->GetStringLength() > 0;
+  std::string path =
+      named ? join(v.path, textOf(*name)) : join(v.path, "#" + std::to_string(v.children.size()));
+  if (named && !names.insert(textOf(*name)).second) fail(path, "two elements here have this name");
+  v.children.push_back(readView(*view, std::move(path), v.frames, depth + 1, own, name));
+}
+
+// The copies one {"each", "with"} entry among v's children stands for, each read in its place.
+void SceneReader::readCopies(const JsonValue& entry, const TemplateArgs* scope, ViewSpec& v,
+                             int depth, std::unordered_set<std::string_view>& names) {
+  const std::string at = join(v.path, "#" + std::to_string(v.children.size()));
+  for (const auto& m : entry.GetObject())
+    if (textOf(m.name) != "each" && textOf(m.name) != "with")
+      fail(at, std::string("'").append(textOf(m.name)).append("' is not a key of an 'each'"));
+  const JsonValue* tmpl = templates_->find(entry["each"]);
+  if (tmpl == nullptr) fail(at, "'each' must name one of the templates");
+  auto with = entry.FindMember("with");
+  if (with == entry.MemberEnd() || !with->value.IsArray())
+    fail(at, "'with' must be a list of the copies' arguments");
+  for (const JsonValue& args : with->value.GetArray()) {
+    if (!args.IsObject()) fail(at, "'with' must be a list of objects of arguments");
+    templates_->countCopy(*tmpl, at);
+    const TemplateArgs inner{args, scope};
+    readChild(*tmpl, From{&inner, &inner, &at}, v, depth, names);
   }
 }
 
@@ -519,8 +378,11 @@ void SceneReader::read() {
   if (auto it = doc.FindMember("stage"); it != doc.MemberEnd()) readStage(it->value);
   auto root = doc.FindMember("root");
   if (root == doc.MemberEnd()) fail("", "the scene has no 'root'");
-  Expander(file, file_).expand(file["root"], Where{nullptr, nullptr, 0}, 0, nullptr);
-  scene_.root = readView(doc["root"], "", 1, 0);
+  auto given = doc.FindMember("templates");
+  Templates templates(given == doc.MemberEnd() ? nullptr : &given->value, file, source_->copies,
+                      file_);
+  templates_ = &templates;
+  scene_.root = readView(root->value, "", 1, 0, From{nullptr, nullptr, nullptr}, nullptr);
   for (const TextUse& w : whiles_)
     if (find(w.ref) == nullptr)
       throw SceneError(file_ + ": " + w.where + ": 'while' names no view: \"" + w.ref + "\"");

@@ -24,8 +24,9 @@
 // stands for one copy of the template NAME for each ARGS, an object of arguments. In a copy, a
 // text "{a}" is the argument a itself (a number stays a number) and any other "{a}" in a text is
 // the argument spliced in (a text or a whole number); a template used inside another one sees the
-// arguments of both. Templates are expanded before the views are read, so a copy is checked and
-// named exactly as if it had been written out.
+// arguments of both. A copy is read straight from its template, the arguments put into each value
+// as it is read (app/scene_templates.hpp), and is checked and named exactly as if it had been
+// written out.
 //
 // Bounds: views nest at most kMaxViewDepth deep, the scene holds at most kMaxViews views, and
 // templates expand to at most kMaxExpandedValues JSON values, in a file of at most
