@@ -4,22 +4,76 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 
 namespace roleta {
+
+namespace {
+
+// Whether s is well-formed UTF-8: no stray or missing continuation byte, no overlong form, no
+// surrogate and nothing past U+10FFFF. Eight bytes at a time while they are ASCII.
+bool isUtf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const unsigned char* end = p + s.size();
+  while (p < end) {
+    if (end - p >= 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, p, 8);
+      if ((eight & 0x8080808080808080u) == 0) {
+        p += 8;
+        continue;
+      }
+    }
+    const unsigned c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    // The length of the character and the range its second byte must lie in.
+    std::size_t n = 0;
+    unsigned low = 0x80, high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 3;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 4;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (static_cast<std::size_t>(end - p) < n || p[1] < low || p[1] > high) return false;
+    for (std::size_t i = 2; i < n; ++i)
+      if (p[i] < 0x80 || p[i] > 0xBF) return false;
+    p += n;
+  }
+  return true;
+}
+
+}  // namespace
 
 JsonFile::JsonFile(std::string text) : text_(std::move(text)) {
   // Not RapidJSON 1.1's full-precision numbers: on a zero with a large exponent ("0e45") they
   // reach undefined behaviour. The ordinary reading is exact for numbers of up to 15 digits and
   // an exponent within 22, which is what the game's files hold, and within a few units in the
   // last place beyond.
-  constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag |
-                              rapidjson::kParseValidateEncodingFlag;
+  constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag;
   // RapidJSON's UTF-8 check takes a character's every byte before it looks at them, so a file
   // that ends inside a character is read up to three bytes past its end: those are NULs here.
   const size_t size = text_.size();
   text_.append(3, '\0');
-  doc_.ParseInsitu<kFlags>(text_.data());
+  // A file that is valid UTF-8 throughout needs no check of each string as it is read, which
+  // costs RapidJSON several times what one pass over the bytes does; any other file is read
+  // with the check, which says where the fault lies.
+  if (isUtf8(std::string_view(text_).substr(0, size)))
+    doc_.ParseInsitu<kFlags>(text_.data());
+  else
+    doc_.ParseInsitu<kFlags | rapidjson::kParseValidateEncodingFlag>(text_.data());
   if (!doc_.HasParseError()) return;
   // Line and column of the fault. Parsing in place has changed the text only before the fault,
   // and never a line break.
