@@ -9,6 +9,7 @@
 #include <rapidjson/document.h>
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -54,7 +55,7 @@ class KeyIndex {
   explicit KeyIndex(const Entry (&table)[N]) : table_(table) {
     for (std::size_t i = 0; i < N; ++i) {
       std::size_t s = slotOf(table[i].key);
-      while (slots_[s] != 0) s = (s + 1) % kSlots;
+      while (slots_[s] != 0) s = (s + 1) & (kSlots - 1);
       slots_[s] = static_cast<std::uint8_t>(i + 1);
     }
   }
@@ -62,17 +63,18 @@ class KeyIndex {
   // The entry for key k, or null.
   const Entry* find(std::string_view k) const {
     if (k.empty()) return nullptr;
-    for (std::size_t s = slotOf(k); slots_[s] != 0; s = (s + 1) % kSlots)
+    for (std::size_t s = slotOf(k); slots_[s] != 0; s = (s + 1) & (kSlots - 1))
       if (const Entry& e = table_[slots_[s] - 1]; e.key == k) return &e;
     return nullptr;
   }
 
  private:
-  static constexpr std::size_t kSlots = 4 * N;
+  // At least four slots a key, a power of two so that a slot is a mask away.
+  static constexpr std::size_t kSlots = std::bit_ceil(4 * N);
   static std::size_t slotOf(std::string_view k) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(k[i]); };
-    return (k.size() * 7 + byte(0) * 31 + byte(k.size() / 2) * 61 + byte(k.size() - 1) * 131) %
-           kSlots;
+    return (k.size() * 7 + byte(0) * 31 + byte(k.size() / 2) * 61 + byte(k.size() - 1) * 131) &
+           (kSlots - 1);
   }
   const Entry* table_;
   std::array<std::uint8_t, kSlots> slots_{};
