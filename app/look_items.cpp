@@ -293,19 +293,28 @@ void checkItem(const JsonValue& item, ItemCheck& c) {
 
 }  // namespace
 
-std::string checkLook(const JsonValue& look, int frames, LookRefs& refs) {
+std::string checkLookList(const JsonValue& look) {
   if (!look.IsArray()) return "'look' must be a list of items";
   if (look.Size() > kMaxLookItems)
     return "'look' has more than " + std::to_string(kMaxLookItems) + " items";
-  int n = 0;
-  for (const JsonValue& item : look.GetArray()) {
-    ItemCheck c{frames, ++n, refs};
-    try {
-      checkItem(item, c);
-    } catch (const Fault& f) {
-      return "look item " + std::to_string(n) + ": " + f.what;
-    }
+  return {};
+}
+
+std::string checkLookItem(const JsonValue& item, int n, int frames, LookRefs& refs) {
+  ItemCheck c{frames, n, refs};
+  try {
+    checkItem(item, c);
+  } catch (const Fault& f) {
+    return "look item " + std::to_string(n) + ": " + f.what;
   }
+  return {};
+}
+
+std::string checkLook(const JsonValue& look, int frames, LookRefs& refs) {
+  if (std::string what = checkLookList(look); !what.empty()) return what;
+  int n = 0;
+  for (const JsonValue& item : look.GetArray())
+    if (std::string what = checkLookItem(item, ++n, frames, refs); !what.empty()) return what;
   return {};
 }
 

@@ -61,5 +61,9 @@ struct LookRefs {
 // Checks a view's look for a view of the given frame count. Returns what is wrong, one line
 // starting with the item ("look item 3: 'fill' must be a colour or a gradient"), or nothing.
 std::string checkLook(const JsonValue& look, int frames, LookRefs& refs);
+// The same in parts, for a look whose items are read one at a time: the list itself (that it is
+// one, of at most so many items), then its n-th item (from 1).
+std::string checkLookList(const JsonValue& look);
+std::string checkLookItem(const JsonValue& item, int n, int frames, LookRefs& refs);
 
 }  // namespace roleta

@@ -109,6 +109,8 @@ class SceneReader {
   struct Rest {
     const JsonValue* look = nullptr;
     bool sharedLook = false;  // the template's own, the same for every copy
+    bool lookParts = false;   // a template's list that names arguments: its items put in apart
+    From lookFrom;
     const JsonValue* children = nullptr;
     From childrenFrom;
   };
@@ -121,7 +123,10 @@ class SceneReader {
   ViewSpec readView(const JsonValue& j, std::string at, int parentFrames, int depth,
                     const From& from, const JsonValue* name);
   void readStage(const JsonValue& stage);
-  void readLook(const JsonValue& look, bool shared, ViewSpec& v);
+  void readLook(const Rest& rest, ViewSpec& v);
+  const LookRefs& check(const JsonValue& item, int n, bool shared, int frames, LookRefs& own,
+                        const std::string& path);
+  void useRefs(const LookRefs& refs, const std::string& where);
   void readChildren(const JsonValue& list, const From& from, ViewSpec& v, int depth);
   void readChild(const JsonValue& c, const From& from, ViewSpec& v, int depth,
                  std::unordered_set<std::string_view>& names);
@@ -232,6 +237,11 @@ void SceneReader::readFields(const JsonValue& j, const Place& place, ViewSpec& v
       rest.childrenFrom = list ? from : From{nullptr, from.scope, from.each};
       continue;
     }
+    if (key == "look" && from.put != nullptr && m.value.IsArray() &&
+        templates_->namesArguments(m.value)) {
+      rest.look = &m.value, rest.lookParts = true, rest.lookFrom = from;
+      continue;
+    }
     const JsonValue& value = name != nullptr && key == "name" ? *name : put(m.value, from);
     field->read(place, value, v);
     if (key == "look")
@@ -254,31 +264,54 @@ ViewSpec SceneReader::readView(const JsonValue& j, std::string at, int parentFra
     if (!v.text) fail(path, "'textRef' belongs on a text field: give it a 'text' too");
     scene_.textUses.push_back({path.empty() ? "/" : path, v.textRef, false});
   }
-  if (rest.look != nullptr) readLook(*rest.look, rest.sharedLook, v);
+  if (rest.look != nullptr) readLook(rest, v);
   if (rest.children != nullptr) readChildren(*rest.children, rest.childrenFrom, v, depth);
   return v;
 }
 
-void SceneReader::readLook(const JsonValue& look, bool shared, ViewSpec& v) {
-  const LookRefs* refs = nullptr;
-  if (shared)
-    if (auto it = checked_.find(&look); it != checked_.end() && it->second.frames == v.frames)
-      refs = &it->second.refs;
-  LookRefs own;
-  if (refs == nullptr) {
-    if (std::string what = checkLook(look, v.frames, own); !what.empty()) fail(v.path, what);
-    refs = shared ? &checked_.insert_or_assign(&look, Checked{v.frames, std::move(own)})
-                         .first->second.refs
-                  : &own;
-  }
+void SceneReader::readLook(const Rest& rest, ViewSpec& v) {
+  const JsonValue& look = *rest.look;
   const std::string where = (v.path.empty() ? "/" : v.path) + ": look item ";
-  for (const LookRefs::Ref& r : refs->texts)
-    scene_.textUses.push_back({where + std::to_string(r.item), r.ref, true});
-  for (const LookRefs::Ref& r : refs->views)
-    whiles_.push_back({where + std::to_string(r.item), r.ref, false});
-  if (look.Empty()) return;
+  LookRefs own;
+  if (!rest.lookParts) {
+    useRefs(check(look, 0, rest.sharedLook, v.frames, own, v.path), where);
+    if (look.Empty()) return;
+    v.look.source_ = source_;
+    v.look.items_ = &look;
+    return;
+  }
+  // Each item with the copy's arguments put in; an item naming none is the template's own,
+  // checked once for every copy.
+  if (std::string what = checkLookList(look); !what.empty()) fail(v.path, what);
+  v.look.parts_.reserve(look.Size());
+  int n = 0;
+  for (const JsonValue& written : look.GetArray()) {
+    const JsonValue& item = put(written, rest.lookFrom);
+    useRefs(check(item, ++n, &item == &written, v.frames, own, v.path), where);
+    own.texts.clear(), own.views.clear();
+    v.look.parts_.push_back(&item);
+  }
   v.look.source_ = source_;
-  v.look.items_ = &look;
+}
+
+// The references of a look (n 0) or of its n-th item, checked for a view of the given frames;
+// one shared by every copy of a template is checked once, the first time.
+const LookRefs& SceneReader::check(const JsonValue& item, int n, bool shared, int frames,
+                                   LookRefs& own, const std::string& path) {
+  if (shared)
+    if (auto it = checked_.find(&item); it != checked_.end() && it->second.frames == frames)
+      return it->second.refs;
+  std::string what = n == 0 ? checkLook(item, frames, own) : checkLookItem(item, n, frames, own);
+  if (!what.empty()) fail(path, what);
+  if (!shared) return own;
+  return checked_.insert_or_assign(&item, Checked{frames, std::move(own)}).first->second.refs;
+}
+
+void SceneReader::useRefs(const LookRefs& refs, const std::string& where) {
+  for (const LookRefs::Ref& r : refs.texts)
+    scene_.textUses.push_back({where + std::to_string(r.item), r.ref, true});
+  for (const LookRefs::Ref& r : refs.views)
+    whiles_.push_back({where + std::to_string(r.item), r.ref, false});
 }
 
 void SceneReader::readChildren(const JsonValue& list, const From& from, ViewSpec& v, int depth) {
@@ -424,8 +457,15 @@ nlohmann::json toJson(const JsonValue& v) {
 // shape allows and the recursion above stays shallow.
 const nlohmann::json& LookSpec::items() const {
   static const nlohmann::json none = nlohmann::json::array();
-  if (items_ == nullptr) return none;
-  if (!built_) built_ = toJson(*items_);
+  if (empty()) return none;
+  if (!built_) {
+    if (items_ != nullptr) {
+      built_ = toJson(*items_);
+    } else {
+      built_ = nlohmann::json::array();
+      for (const JsonValue* item : parts_) built_->push_back(toJson(*item));
+    }
+  }
   return *built_;
 }
 

@@ -66,14 +66,16 @@ struct SceneSource;
 // as JSON for the drawing the first time it asks, so a run that never draws never builds them.
 class LookSpec {
  public:
-  bool empty() const { return items_ == nullptr; }
+  bool empty() const { return items_ == nullptr && parts_.empty(); }
   // The items; an empty list when there are none.
   const nlohmann::json& items() const;
 
  private:
   friend class SceneReader;
-  std::shared_ptr<const SceneSource> source_;  // holds what items_ points into
-  const rapidjson::Value* items_ = nullptr;
+  std::shared_ptr<const SceneSource> source_;  // holds what the items point into
+  const rapidjson::Value* items_ = nullptr;    // the list as written, or a template's own
+  // Else a copy's items one by one: a template's own, or with the copy's arguments put in.
+  std::vector<const rapidjson::Value*> parts_;
   mutable std::optional<nlohmann::json> built_;
 };
 

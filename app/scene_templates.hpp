@@ -40,6 +40,8 @@ class Templates {
   // v with the arguments put into its texts: v itself when it names none or args is null, the
   // argument itself for a text "{a}", else a copy.
   const JsonValue& put(const JsonValue& v, const TemplateArgs* args, const std::string& at);
+  // Whether v, a part of a template, names any argument.
+  bool namesArguments(const JsonValue& v);
 
  private:
   static constexpr int kMaxCopyDepth = 2 * kMaxViewDepth + 8;
@@ -47,7 +49,6 @@ class Templates {
 
   std::size_t sizeOf(const JsonValue& v, const std::string& at);
   void count(std::size_t values, const std::string& at);
-  bool namesArguments(const JsonValue& v);
   const JsonValue& argument(std::string_view name, const TemplateArgs* args,
                             const std::string& at) const;
   bool splice(std::string_view s, const TemplateArgs* args, const std::string& at,
