@@ -66,7 +66,7 @@ JsonFile::JsonFile(std::string text) : text_(std::move(text)) {
   // RapidJSON's UTF-8 check takes a character's every byte before it looks at them, so a file
   // that ends inside a character is read up to three bytes past its end: those are NULs here.
   const size_t size = text_.size();
-  text_.append(3, '\0');
+  text_.append(kJsonPadding, '\0');
   // A file that is valid UTF-8 throughout needs no check of each string as it is read, which
   // costs RapidJSON several times what one pass over the bytes does; any other file is read
   // with the check, which says where the fault lies.
@@ -102,6 +102,9 @@ std::string readSmallFile(const std::string& file, std::size_t maxBytes, std::st
       what = "is larger than " + std::to_string(maxBytes >> 20) + " MiB";
       return {};
     }
+    // With room for the few bytes a reader adds at the end (JsonFile), so that they cost no
+    // second buffer and no copy.
+    bytes.reserve(static_cast<std::size_t>(size) + kJsonPadding);
     bytes.resize(static_cast<std::size_t>(size));
     in.seekg(0);
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));

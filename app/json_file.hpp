@@ -37,6 +37,9 @@ class JsonFile {
   std::string what_;
 };
 
+// The NULs JsonFile puts after a file's bytes before it reads them.
+inline constexpr std::size_t kJsonPadding = 3;
+
 // The bytes of a file of at most maxBytes; what is set when it cannot be read or is larger.
 std::string readSmallFile(const std::string& file, std::size_t maxBytes, std::string& what);
 
