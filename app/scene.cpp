@@ -126,7 +126,7 @@ class SceneReader {
   void readLook(const Rest& rest, ViewSpec& v);
   const LookRefs& check(const JsonValue& item, int n, bool shared, int frames, LookRefs& own,
                         const std::string& path);
-  void useRefs(const LookRefs& refs, const std::string& where);
+  void useRefs(const LookRefs& refs, const std::string& path);
   void readChildren(const JsonValue& list, const From& from, ViewSpec& v, int depth);
   void readChild(const JsonValue& c, const From& from, ViewSpec& v, int depth,
                  std::unordered_set<std::string_view>& names);
@@ -191,7 +191,9 @@ const SceneReader::ViewField SceneReader::kViewFields[] = {
      }},
     {"hit",
      [](const Place& p, const JsonValue& v, ViewSpec& s) {
-       const auto h = numbers(p, v, "hit", 4, "[x, y, width, height]");
+       if (!v.IsArray() || v.Size() != 4) p.r.fail(p.path, "'hit' must be [x, y, width, height]");
+       double h[4];
+       for (rapidjson::SizeType i = 0; i < 4; ++i) h[i] = number(p, v[i], "hit");
        if (h[2] < 0 || h[3] < 0) p.r.fail(p.path, "'hit' must have a width and a height of 0 or more");
        s.hit = Rect{h[0], h[1], h[2], h[3]};
      }},
@@ -271,10 +273,9 @@ ViewSpec SceneReader::readView(const JsonValue& j, std::string at, int parentFra
 
 void SceneReader::readLook(const Rest& rest, ViewSpec& v) {
   const JsonValue& look = *rest.look;
-  const std::string where = (v.path.empty() ? "/" : v.path) + ": look item ";
   LookRefs own;
   if (!rest.lookParts) {
-    useRefs(check(look, 0, rest.sharedLook, v.frames, own, v.path), where);
+    useRefs(check(look, 0, rest.sharedLook, v.frames, own, v.path), v.path);
     if (look.Empty()) return;
     v.look.source_ = source_;
     v.look.items_ = &look;
@@ -287,7 +288,7 @@ void SceneReader::readLook(const Rest& rest, ViewSpec& v) {
   int n = 0;
   for (const JsonValue& written : look.GetArray()) {
     const JsonValue& item = put(written, rest.lookFrom);
-    useRefs(check(item, ++n, &item == &written, v.frames, own, v.path), where);
+    useRefs(check(item, ++n, &item == &written, v.frames, own, v.path), v.path);
     own.texts.clear(), own.views.clear();
     v.look.parts_.push_back(&item);
   }
@@ -307,7 +308,9 @@ const LookRefs& SceneReader::check(const JsonValue& item, int n, bool shared, in
   return checked_.insert_or_assign(&item, Checked{frames, std::move(own)}).first->second.refs;
 }
 
-void SceneReader::useRefs(const LookRefs& refs, const std::string& where) {
+void SceneReader::useRefs(const LookRefs& refs, const std::string& path) {
+  if (refs.texts.empty() && refs.views.empty()) return;
+  const std::string where = (path.empty() ? "/" : path) + ": look item ";
   for (const LookRefs::Ref& r : refs.texts)
     scene_.textUses.push_back({where + std::to_string(r.item), r.ref, true});
   for (const LookRefs::Ref& r : refs.views)
