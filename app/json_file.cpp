@@ -55,6 +55,50 @@ bool isUtf8(std::string_view s) {
   return true;
 }
 
+// The document's own handling of what the reader finds, but refusing to nest deeper than
+// kMaxShallowDepth, so that RapidJSON's recursive reader recurses no deeper than that.
+class Shallow {
+ public:
+  static constexpr int kMaxShallowDepth = 64;
+  explicit Shallow(rapidjson::Document& doc) : d_(doc) {}
+  bool Null() { return d_.Null(); }
+  bool Bool(bool b) { return d_.Bool(b); }
+  bool Int(int i) { return d_.Int(i); }
+  bool Uint(unsigned u) { return d_.Uint(u); }
+  bool Int64(std::int64_t i) { return d_.Int64(i); }
+  bool Uint64(std::uint64_t u) { return d_.Uint64(u); }
+  bool Double(double n) { return d_.Double(n); }
+  bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) {
+    return d_.RawNumber(s, n, copy);
+  }
+  bool String(const char* s, rapidjson::SizeType n, bool copy) { return d_.String(s, n, copy); }
+  bool Key(const char* s, rapidjson::SizeType n, bool copy) { return d_.Key(s, n, copy); }
+  bool StartObject() { return ++depth_ <= kMaxShallowDepth && d_.StartObject(); }
+  bool EndObject(rapidjson::SizeType n) { return --depth_, d_.EndObject(n); }
+  bool StartArray() { return ++depth_ <= kMaxShallowDepth && d_.StartArray(); }
+  bool EndArray(rapidjson::SizeType n) { return --depth_, d_.EndArray(n); }
+
+ private:
+  rapidjson::Document& d_;
+  int depth_ = 0;
+};
+
+// Reads a well-formed document that nests at most kMaxShallowDepth deep, in place, with
+// RapidJSON's recursive reader, which is quicker than its iterative one; false for any other,
+// with the document left as it was (but for memory taken from its allocator).
+bool readShallow(rapidjson::Document& doc, char* text) {
+  bool read = false;
+  auto parse = [&](rapidjson::Document& d) {
+    Shallow handler(d);
+    rapidjson::Reader reader;
+    rapidjson::InsituStringStream in(text);
+    read = !reader.Parse<rapidjson::kParseInsituFlag>(in, handler).IsError();
+    return read;
+  };
+  doc.Populate(parse);
+  return read;
+}
+
 }  // namespace
 
 JsonFile::JsonFile(std::string text) : text_(std::move(text)) {
@@ -70,10 +114,18 @@ JsonFile::JsonFile(std::string text) : text_(std::move(text)) {
   // A file that is valid UTF-8 throughout needs no check of each string as it is read, which
   // costs RapidJSON several times what one pass over the bytes does; any other file is read
   // with the check, which says where the fault lies.
-  if (isUtf8(std::string_view(text_).substr(0, size)))
+  if (isUtf8(std::string_view(text_).substr(0, size))) {
+    // Reading in place changes the text, so the quick reading reads a copy, which the document
+    // keeps when it succeeds; else the text itself is read the ordinary way, which says what
+    // is wrong, or reads a file that nests deeper.
+    if (std::string copy = text_; readShallow(doc_, copy.data())) {
+      text_ = std::move(copy);
+      return;
+    }
     doc_.ParseInsitu<kFlags>(text_.data());
-  else
+  } else {
     doc_.ParseInsitu<kFlags | rapidjson::kParseValidateEncodingFlag>(text_.data());
+  }
   if (!doc_.HasParseError()) return;
   // Line and column of the fault. Parsing in place has changed the text only before the fault,
   // and never a line break.

@@ -1,7 +1,8 @@
 // Reads one of the game's own JSON files (the scene, the texts) for the loaders. They use RapidJSON
 // rather than the nlohmann-json of the rest of the game: the scene is read on every start, and
-// RapidJSON reads it several times faster and keeps no recursion that a deeply nested file could
-// drive into the stack. A file is at most a given size and holds valid UTF-8 only; a number too
+// RapidJSON reads it several times faster, and no deeply nested file drives it deep into the
+// stack (its recursive reader takes a file only while it nests at most 64 deep, its iterative
+// reader any other). A file is at most a given size and holds valid UTF-8 only; a number too
 // big for a double is an error, never infinity; what is wrong comes back as one line of our own
 // words, never a library's exception.
 #pragma once

@@ -218,5 +218,31 @@ TEST(Scene, AFaultInACopyNamesTheCopy) {
             "\"radial\", \"colors\"})");
 }
 
+// Views nested as deep as the bound allows: the file nests twice as deep in JSON, deeper than the
+// quick reading takes, and loads all the same.
+TEST(Scene, ViewsNestedToTheirBoundLoad) {
+  const Scene s =
+      parseScene(R"({"root": )" +
+                     nested(kMaxViewDepth, R"({"children": [)", R"({"name": "last"})", "]}") + "}",
+                 "tree.json");
+  const ViewSpec* v = &s.root;
+  for (int depth = 0; depth < kMaxViewDepth; ++depth) {
+    ASSERT_EQ(v->children.size(), 1u);
+    v = &v->children[0];
+  }
+  EXPECT_EQ(v->name, "last");
+}
+
+// A template's look items that name no argument are checked once, but for each frame count
+// they are drawn at: a copy with fewer frames still fails on a frame it does not have.
+TEST(Scene, ASharedLookIsCheckedForEachCopysFrames) {
+  EXPECT_EQ(faultOf(R"({"templates": {"slot": {"name": "s{k}", "frames": "{f}", "look": [
+                         {"circle": [0, 0, 5], "fill": "#ffffff", "frames": [3]},
+                         {"text": "n{k}", "box": [0, 0, 10, 10], "frames": [3]}]}},
+                       "root": {"children": [{"each": "slot", "with": [
+                         {"k": 1, "f": 3}, {"k": 2, "f": 2}]}]}})"),
+            "tree.json: s2: look item 1: 'frames' names a frame the view does not have");
+}
+
 }  // namespace
 }  // namespace roleta
