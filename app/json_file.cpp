@@ -118,10 +118,12 @@ JsonFile::JsonFile(std::string text) : text_(std::move(text)) {
     // Reading in place changes the text, so the quick reading reads a copy, which the document
     // keeps when it succeeds; else the text itself is read the ordinary way, which says what
     // is wrong, or reads a file that nests deeper.
-    if (std::string copy = text_; readShallow(doc_, copy.data())) {
-      text_ = std::move(copy);
+    copy_ = text_;
+    if (readShallow(doc_, copy_.data())) {
+      std::string().swap(text_);
       return;
     }
+    std::string().swap(copy_);
     doc_.ParseInsitu<kFlags>(text_.data());
   } else {
     doc_.ParseInsitu<kFlags | rapidjson::kParseValidateEncodingFlag>(text_.data());

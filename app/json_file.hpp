@@ -33,7 +33,8 @@ class JsonFile {
   rapidjson::Document& doc() { return doc_; }
 
  private:
-  std::string text_;  // the document's strings point into it
+  std::string text_;  // the document's strings point into it, or into copy_
+  std::string copy_;  // the copy the quick reading read in place, when it succeeded
   rapidjson::Document doc_;
   std::string what_;
 };
