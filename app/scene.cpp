@@ -33,6 +33,11 @@ std::string join(const std::string& parent, std::string_view name) {
   return parent.empty() ? std::string(name) : std::string(parent).append("/").append(name);
 }
 
+// The path of the view or 'each' at a place among parent's children, when a name does not name it.
+std::string placeIn(const std::string& parent, std::size_t index) {
+  return join(parent, std::string("#").append(std::to_string(index)));
+}
+
 bool isEach(const JsonValue& child) {
   return child.IsObject() && child.HasMember("each");
 }
@@ -349,8 +354,7 @@ void SceneReader::readChild(const JsonValue& c, const From& from, ViewSpec& v, i
   if (view->IsObject())
     if (auto it = view->FindMember("name"); it != view->MemberEnd()) name = &put(it->value, own);
   const bool named = name != nullptr && name->IsString() && name->GetStringLength() > 0;
-  std::string path =
-      named ? join(v.path, textOf(*name)) : join(v.path, "#" + std::to_string(v.children.size()));
+  std::string path = named ? join(v.path, textOf(*name)) : placeIn(v.path, v.children.size());
   if (named && !names.insert(textOf(*name)).second) fail(path, "two elements here have this name");
   v.children.push_back(readView(*view, std::move(path), v.frames, depth + 1, own, name));
 }
@@ -358,7 +362,7 @@ void SceneReader::readChild(const JsonValue& c, const From& from, ViewSpec& v, i
 // The copies one {"each", "with"} entry among v's children stands for, each read in its place.
 void SceneReader::readCopies(const JsonValue& entry, const TemplateArgs* scope, ViewSpec& v,
                              int depth, std::unordered_set<std::string_view>& names) {
-  const std::string at = join(v.path, "#" + std::to_string(v.children.size()));
+  const std::string at = placeIn(v.path, v.children.size());
   for (const auto& m : entry.GetObject())
     if (textOf(m.name) != "each" && textOf(m.name) != "with")
       fail(at, std::string("'").append(textOf(m.name)).append("' is not a key of an 'each'"));

@@ -70,7 +70,7 @@ Templates::Templates(const JsonValue* templates, rapidjson::Document& doc,
   std::unordered_set<std::string_view> names;
   for (const auto& m : templates_->GetObject())
     if (!names.insert(textOf(m.name)).second)
-      fail(file_, "templates", "'" + std::string(textOf(m.name)) + "' is given twice");
+      fail(file_, "templates", std::string("'").append(textOf(m.name)).append("' is given twice"));
 }
 
 const JsonValue* Templates::find(const JsonValue& name) const {
