@@ -49,8 +49,9 @@ inline std::uint32_t blendOver(const std::uint32_t* q, size_t sw, std::uint32_t 
   const __m128i right = _mm_srli_si128(col, 8);
   const __m128i wx = _mm_set1_epi16(static_cast<short>(fx)),
                 wx0 = _mm_set1_epi16(static_cast<short>(256 - fx));
-  const __m128i src =
+  __m128i src =
       _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(col, wx0), _mm_mullo_epi16(right, wx)), 8);
+  if constexpr (kTinted) src = _mm_srli_epi16(_mm_mullo_epi16(src, mul), 8);
   // dst * (255 - a) / 255, rounded, plus src; no branch, so pixels overlap in the pipeline.
   const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), _mm_shufflelo_epi16(src, 0xFF));
   const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(dst)), zero);
