@@ -55,8 +55,13 @@ struct Bench {
   std::unique_ptr<Game> game;
 };
 
-// Display ticks, counting what they allocate.
+// Display ticks, counting what they allocate, after half a second of settling: a screen's first
+// ticks bind its views' handlers, open their stores and grow the queues of go-tos to their size,
+// once; that is counted apart.
 void tickAndCountAllocations(benchmark::State& state, Bench& b) {
+  const long settling = allocations.load();
+  for (int i = 0; i < 30; ++i) b.game->tick();
+  state.counters["allocs settling"] = static_cast<double>(allocations.load() - settling);
   const long before = allocations.load();
   for (auto _ : state) b.game->tick();
   state.counters["allocs/tick"] = benchmark::Counter(
@@ -77,7 +82,6 @@ void CustomWheelTick(benchmark::State& state) {
   Bench b;
   b.tap("vlt");
   b.tap("roletaEdite/playEdite");
-  for (int i = 0; i < 30; ++i) b.game->tick();
   tickAndCountAllocations(state, b);
 }
 BENCHMARK(CustomWheelTick);
