@@ -2,6 +2,7 @@
 // CPU, and turned pictures inside a canvas.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "draw/pixels.hpp"
@@ -32,15 +33,17 @@ inline std::uint32_t blend4(std::uint32_t p00, std::uint32_t p10, std::uint32_t 
 }
 
 #if defined(__SSE2__)
-// blend4, tinted when kTinted (by mul: shade, shade, shade, alpha, each out of 256), and then
-// over() onto dst, four channels at a time.
+// blend4 of two taps above (top) and two below (bottom), tinted when kTinted (by mul: shade,
+// shade, shade, alpha, each out of 256), and then over() onto dst, four channels at a time.
+// Where all four taps are opaque so is the sample, and it simply replaces dst.
 template <bool kTinted>
-inline std::uint32_t blendOver(const std::uint32_t* q, size_t sw, std::uint32_t fx,
-                               std::uint32_t fy, std::uint32_t dst, [[maybe_unused]] __m128i mul) {
+inline std::uint32_t blendOver(std::uint64_t topPair, std::uint64_t bottomPair, std::uint32_t fx,
+                               std::uint32_t fy, const std::uint32_t& dst,
+                               [[maybe_unused]] __m128i mul) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
+  const __m128i top = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(topPair)), zero);
   const __m128i bottom =
-      _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + sw)), zero);
+      _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(bottomPair)), zero);
   // Down, then across: 8-bit weights, sums kept under 16 bits.
   const __m128i wy = _mm_set1_epi16(static_cast<short>(fy)),
                 wy0 = _mm_set1_epi16(static_cast<short>(256 - fy));
@@ -51,7 +54,13 @@ inline std::uint32_t blendOver(const std::uint32_t* q, size_t sw, std::uint32_t 
                 wx0 = _mm_set1_epi16(static_cast<short>(256 - fx));
   __m128i src =
       _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(col, wx0), _mm_mullo_epi16(right, wx)), 8);
-  if constexpr (kTinted) src = _mm_srli_epi16(_mm_mullo_epi16(src, mul), 8);
+  if constexpr (kTinted) {
+    src = _mm_srli_epi16(_mm_mullo_epi16(src, mul), 8);
+  } else {
+    constexpr std::uint64_t kOpaque = 0xFF000000FF000000ull;
+    if ((topPair & bottomPair & kOpaque) == kOpaque)
+      return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(src, zero)));
+  }
   // dst * (255 - a) / 255, rounded, plus src; no branch, so pixels overlap in the pipeline.
   const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), _mm_shufflelo_epi16(src, 0xFF));
   const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(dst)), zero);
@@ -168,9 +177,12 @@ void resampleOver(const Canvas& src, const Affine& m, std::uint32_t* out, std::p
           for (int i = k0; i < k1; ++i, u += du, v += dv) {
             const auto x = static_cast<size_t>(u >> 16), y = static_cast<size_t>(v >> 16);
             const std::uint32_t* q = base + y * sw + x;
+            std::uint64_t top, bottom;
+            std::memcpy(&top, q, 8);
+            std::memcpy(&bottom, q + sw, 8);
             // Clear corners of a round piece cost next to nothing.
-            if ((q[0] | q[1] | q[sw] | q[sw + 1]) == 0) continue;
-            line[i] = blend(q, static_cast<size_t>(sw), static_cast<std::uint32_t>((u >> 8) & 255),
+            if ((top | bottom) == 0) continue;
+            line[i] = blend(top, bottom, static_cast<std::uint32_t>((u >> 8) & 255),
                             static_cast<std::uint32_t>((v >> 8) & 255), line[i], mul);
           }
         };
