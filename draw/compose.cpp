@@ -29,8 +29,8 @@ void fillSolid(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& r,
 }
 
 // A piece moved by whole pixels: opaque rows are copied, others laid over, skipping what is clear.
-void blit(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& r, const Piece& p,
-          int ox, int oy) {
+void blit(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& r, const Piece& p, int ox,
+          int oy) {
   const Canvas& c = *p.canvas;
   for (int y = r.y0; y < r.y1; ++y) {
     std::uint32_t* out = pixels + static_cast<std::ptrdiff_t>(y) * stride;
@@ -74,10 +74,10 @@ void composeArea(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& 
     if (r.empty()) continue;
     const Piece& p = *d.piece;
     if (!p.canvas) {
-      const std::uint32_t c = d.tint.none()
-                                  ? p.solid
-                                  : tinted(p.solid, static_cast<std::uint32_t>(d.tint.alpha),
-                                           static_cast<std::uint32_t>(d.tint.shade * d.tint.alpha >> 8));
+      const std::uint32_t c =
+          d.tint.none() ? p.solid
+                        : tinted(p.solid, static_cast<std::uint32_t>(d.tint.alpha),
+                                 static_cast<std::uint32_t>(d.tint.shade * d.tint.alpha >> 8));
       fillSolid(pixels, stride, r, c);
     } else if (d.tint.none() && wholeShift(d.m)) {
       blit(pixels, stride, r, p, static_cast<int>(d.m.tx), static_cast<int>(d.m.ty));
@@ -132,7 +132,10 @@ void Backdrop::compose(std::uint32_t* pixels, std::ptrdiff_t stride, const Pixel
     area_ = keep;
     count_ = count;
     signature_ = signature;
-    pixels_.resize(static_cast<size_t>(keep.area()));
+    // Kept no larger than it needs to be once the area it keeps shrinks.
+    const auto size = static_cast<size_t>(keep.area());
+    if (pixels_.capacity() > size * 2) pixels_ = {};
+    pixels_.resize(size);
     for (int y = keep.y0; y < keep.y1; ++y)
       std::memcpy(&pixels_[static_cast<size_t>(y - keep.y0) * keep.width()],
                   pixels + static_cast<std::ptrdiff_t>(y) * stride + keep.x0,

@@ -53,9 +53,8 @@ bool facing(const Piece& p, const Affine& d) {
 // Whether anything inside a view has a look of its own: a face smeared alone would leave it
 // behind.
 bool holdsLooks(const FrameView& view) {
-  return std::any_of(view.children().begin(), view.children().end(), [](const auto& c) {
-    return !c->spec().look.empty() || holdsLooks(*c);
-  });
+  return std::any_of(view.children().begin(), view.children().end(),
+                     [](const auto& c) { return !c->spec().look.empty() || holdsLooks(*c); });
 }
 
 SDL_Rect sdlRect(const PixelRect& r) {
@@ -282,7 +281,9 @@ struct Renderer::Impl {
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
     auto* pixels = static_cast<std::uint32_t*>(target->pixels);
     const std::ptrdiff_t stride = target->pitch / 4;
-    // The largest area keeps what lies under its changes for the next frame.
+    // The largest area keeps what lies under its changes for the next frame, unless it is the
+    // whole stage: that is drawn once (a card shown, a screen changed), and a copy of all of it
+    // would cost a screen's worth of memory for nothing.
     const auto largest =
         std::max_element(areas.begin(), areas.end(),
                          [](const auto& a, const auto& b) { return a.area() < b.area(); });
@@ -290,7 +291,7 @@ struct Renderer::Impl {
       // The bars beside the stage, then the stage.
       const PixelRect all = *r & PixelRect{0, 0, target->w, target->h};
       if ((all & clip) != all) composeArea(pixels, stride, all, {}, 0, 0, kBars);
-      if (r == largest && !whole)
+      if (r == largest && !whole && (all & clip) != clip)
         backdrop.compose(pixels, stride, all & clip, items, changed, kBars);
       else
         composeArea(pixels, stride, all & clip, items, 0, items.size(), kBars);
