@@ -2,6 +2,7 @@
 // CPU, and turned pictures inside a canvas.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -33,6 +34,20 @@ inline std::uint32_t blend4(std::uint32_t p00, std::uint32_t p10, std::uint32_t 
 }
 
 #if defined(__SSE2__)
+// A weight of 0 to 256 in every 16-bit lane, looked up: quicker than spreading it each time.
+struct Weights {
+  alignas(16) std::int16_t lanes[257][8];
+  Weights() {
+    for (int w = 0; w <= 256; ++w)
+      for (std::int16_t& lane : lanes[w]) lane = static_cast<std::int16_t>(w);
+  }
+};
+const Weights kWeights;
+
+inline __m128i weight(std::uint32_t w) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(kWeights.lanes[w]));
+}
+
 // blend4 of two taps above (top) and two below (bottom), tinted when kTinted (by mul: shade,
 // shade, shade, alpha, each out of 256), and then over() onto dst, four channels at a time.
 // Where all four taps are opaque so is the sample, and it simply replaces dst.
@@ -45,13 +60,11 @@ inline std::uint32_t blendOver(std::uint64_t topPair, std::uint64_t bottomPair, 
   const __m128i bottom =
       _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(bottomPair)), zero);
   // Down, then across: 8-bit weights, sums kept under 16 bits.
-  const __m128i wy = _mm_set1_epi16(static_cast<short>(fy)),
-                wy0 = _mm_set1_epi16(static_cast<short>(256 - fy));
+  const __m128i wy = weight(fy), wy0 = weight(256 - fy);
   const __m128i col =
       _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, wy0), _mm_mullo_epi16(bottom, wy)), 8);
   const __m128i right = _mm_srli_si128(col, 8);
-  const __m128i wx = _mm_set1_epi16(static_cast<short>(fx)),
-                wx0 = _mm_set1_epi16(static_cast<short>(256 - fx));
+  const __m128i wx = weight(fx), wx0 = weight(256 - fx);
   __m128i src =
       _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(col, wx0), _mm_mullo_epi16(right, wx)), 8);
   if constexpr (kTinted) {
