@@ -9,11 +9,12 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/tick_clock.hpp"
+
 namespace roleta {
 
 namespace {
 
-constexpr int kMaxCatchUpTicks = 4;
 constexpr std::uint64_t kPreloadBytesPerFrame = 4u << 20;
 // A frame, with the painting ahead after it, takes at most this long: well within a tick.
 constexpr std::chrono::microseconds kFrameBudget{6000};
@@ -134,9 +135,8 @@ int GameWindow::play() {
   Game& game = session_.game();
   Stage& stage = game.stage();
   const std::uint64_t freq = SDL_GetPerformanceFrequency();
-  const std::uint64_t step = freq / static_cast<std::uint64_t>(stage.ticksPerSecond());
-  std::uint64_t last = SDL_GetPerformanceCounter();
-  std::uint64_t behind = step;  // the first frame ticks at once
+  TickClock tickClock(freq, stage.ticksPerSecond());
+  tickClock.restart(SDL_GetPerformanceCounter(), TickClock::Due::OneTick);
   bool resting = false;
   for (;;) {
     if (resting) {
@@ -149,27 +149,15 @@ int GameWindow::play() {
       SDL_WaitEventTimeout(
           nullptr, static_cast<int>(std::clamp<std::int64_t>(waitUs, 0, kLongestRestUs) / 1000));
       const std::uint64_t now = SDL_GetPerformanceCounter();
-      const std::uint64_t slept = (now - last) / step;
+      const std::uint64_t slept = tickClock.ticksSince(now);
       if (slept > 1) stage.passIdle(slept - 1);
-      last = now;
-      behind = step;
+      tickClock.restart(now, TickClock::Due::OneTick);
     }
     // Asleep until the next tick is due, unless an event comes first.
-    const int waitMs =
-        resting || behind >= step ? 0 : static_cast<int>((step - behind) * 1000 / freq);
+    const int waitMs = resting ? 0 : static_cast<int>(tickClock.untilDue() * 1000 / freq);
     if (pumpEvents(waitMs) == Events::Close) game.requestExit(0);
     if (!session_.preloader().done()) session_.preloader().step(kPreloadBytesPerFrame);
-    const std::uint64_t now = SDL_GetPerformanceCounter();
-    behind += now - last;
-    last = now;
-    int ticks = 0;
-    while (behind >= step && ticks < kMaxCatchUpTicks && !game.exitRequested()) {
-      game.tick();
-      behind -= step;
-      ++ticks;
-    }
-    // A stall never makes the wheel race: what could not be caught up is dropped.
-    if (ticks == kMaxCatchUpTicks) behind = 0;
+    tickClock.catchUp(game, SDL_GetPerformanceCounter());
     if (auto code = game.exitRequested()) {
       game.shutdown();
       return *code;

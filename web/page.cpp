@@ -27,7 +27,6 @@ namespace roleta {
 
 namespace {
 
-constexpr int kMaxCatchUpTicks = 4;
 constexpr std::uint64_t kPreloadBytesPerFrame = 4u << 20;
 // A frame, with the painting ahead after it, takes at most this long: well within an animation
 // frame, with room for the browser to put it on the screen.
@@ -66,7 +65,9 @@ size_t characters(std::string_view utf8) {
 }  // namespace
 
 BrowserPage::BrowserPage(Session& session, LastingFolder& saves)
-    : session_(session), saves_(saves) {
+    : session_(session),
+      saves_(saves),
+      clock_(SDL_GetPerformanceFrequency(), session.game().stage().ticksPerSecond()) {
   // The page hands keys over itself (web/page.js); SDL listening on the canvas, which never has
   // the focus, leaves the typing input's keys to the typing.
   SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
@@ -84,8 +85,6 @@ BrowserPage::BrowserPage(Session& session, LastingFolder& saves)
   renderer_->showAds(&session.ads());
   renderer_->showSaveFailures(&session.game().stores().writeFailures());
   sound_ = std::make_unique<SpinSound>(assetDir() + "/sounds/spin.wav");
-  step_ = SDL_GetPerformanceFrequency() /
-          static_cast<std::uint64_t>(session.game().stage().ticksPerSecond());
   page_listen();
 }
 
@@ -129,8 +128,7 @@ void BrowserPage::newPicture() {
 }
 
 void BrowserPage::run() {
-  last_ = SDL_GetPerformanceCounter();
-  behind_ = step_;  // the first frame ticks at once
+  clock_.restart(SDL_GetPerformanceCounter(), TickClock::Due::OneTick);
   emscripten_set_main_loop_arg([](void* self) { static_cast<BrowserPage*>(self)->frame(); }, this,
                                0, false);
 }
@@ -149,17 +147,7 @@ void BrowserPage::frame() {
       renderer_->forget();
   }
   if (!session_.preloader().done()) session_.preloader().step(kPreloadBytesPerFrame);
-  const std::uint64_t now = SDL_GetPerformanceCounter();
-  behind_ += now - last_;
-  last_ = now;
-  int ticks = 0;
-  while (behind_ >= step_ && ticks < kMaxCatchUpTicks && !game.exitRequested()) {
-    game.tick();
-    behind_ -= step_;
-    ++ticks;
-  }
-  // A stall never makes the wheel race: what could not be caught up is dropped.
-  if (ticks == kMaxCatchUpTicks) behind_ = 0;
+  clock_.catchUp(game, SDL_GetPerformanceCounter());
   if (game.exitRequested()) {
     // A page cannot end itself: the orderly shutdown, then the page leaves or starts afresh.
     game.shutdown();
@@ -271,8 +259,7 @@ void BrowserPage::show() {
   if (!hidden_) return;
   hidden_ = false;
   // The time away is no time of the game's: the wheel goes on where it stopped.
-  last_ = SDL_GetPerformanceCounter();
-  behind_ = 0;
+  clock_.restart(SDL_GetPerformanceCounter(), TickClock::Due::Nothing);
   // What the canvas held may have gone with the page's layers: the next frame is drawn whole.
   renderer_->invalidate();
   emscripten_resume_main_loop();

@@ -39,6 +39,7 @@
 #include "desktop/sound.hpp"
 #include "draw/renderer.hpp"
 #include "platform/session.hpp"
+#include "platform/tick_clock.hpp"
 #include "web/saves.hpp"
 
 namespace roleta {
@@ -92,7 +93,7 @@ class BrowserPage {
   std::unique_ptr<SpinSound> sound_;
   const FrameView* typingFor_ = nullptr;  // the field the typing input was focused for
   std::string shown_;                     // what the edited field shows, for typed()
-  std::uint64_t step_ = 1, last_ = 0, behind_ = 0;
+  TickClock clock_;
   std::uint64_t shownFrames_ = 0;
   int shownW_ = 0, shownH_ = 0;  // the output's size at the last frame shown
   bool hidden_ = false;

@@ -1,0 +1,51 @@
+// The display ticks a shell owes the game by its own clock. Each frame the time since the last
+// one is counted in ticks and those ticks run at once, but never more than a few: after a stall
+// what could not be caught up is dropped, so the wheel never races to make up for lost time.
+// The clock counts in whatever unit the shell's counter has (SDL's performance counter).
+#pragma once
+
+#include <cstdint>
+
+#include "app/game.hpp"
+
+namespace roleta {
+
+class TickClock {
+ public:
+  static constexpr int kMaxCatchUpTicks = 4;
+
+  TickClock(std::uint64_t countsPerSecond, int ticksPerSecond)
+      : step_(countsPerSecond / static_cast<std::uint64_t>(ticksPerSecond)) {}
+
+  // The counts until the next tick is due (0 when it is due now).
+  std::uint64_t untilDue() const { return behind_ >= step_ ? 0 : step_ - behind_; }
+  // Starts counting from now with one tick due (the first frame ticks at once), or none (a
+  // page back from the background, whose time away is no time of the game's).
+  enum class Due { OneTick, Nothing };
+  void restart(std::uint64_t now, Due due) {
+    last_ = now;
+    behind_ = due == Due::OneTick ? step_ : 0;
+  }
+  // Runs the ticks due by now, stopping early when the game asks to end; how many ran.
+  int catchUp(Game& game, std::uint64_t now) {
+    behind_ += now - last_;
+    last_ = now;
+    int ticks = 0;
+    while (behind_ >= step_ && ticks < kMaxCatchUpTicks && !game.exitRequested()) {
+      game.tick();
+      behind_ -= step_;
+      ++ticks;
+    }
+    if (ticks == kMaxCatchUpTicks) behind_ = 0;
+    return ticks;
+  }
+  // The whole ticks from the last frame to now, for a shell that slept through them.
+  std::uint64_t ticksSince(std::uint64_t now) const { return (now - last_) / step_; }
+
+ private:
+  std::uint64_t step_;
+  std::uint64_t last_ = 0;
+  std::uint64_t behind_ = 0;
+};
+
+}  // namespace roleta
