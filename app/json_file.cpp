@@ -8,49 +8,26 @@
 #include <cstring>
 #include <fstream>
 
+#include "app/utf8.hpp"
+
 namespace roleta {
 
 namespace {
 
-// Whether s is well-formed UTF-8: no stray or missing continuation byte, no overlong form, no
-// surrogate and nothing past U+10FFFF. Eight bytes at a time while they are ASCII.
+// Whether s is well-formed UTF-8 (app/utf8.hpp), eight bytes at a time while they are ASCII.
 bool isUtf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const unsigned char* end = p + s.size();
-  while (p < end) {
-    if (end - p >= 8) {
+  for (size_t i = 0; i < s.size();) {
+    if (s.size() - i >= 8) {
       std::uint64_t eight;
-      std::memcpy(&eight, p, 8);
+      std::memcpy(&eight, s.data() + i, 8);
       if ((eight & 0x8080808080808080u) == 0) {
-        p += 8;
+        i += 8;
         continue;
       }
     }
-    const unsigned c = *p;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    // The length of the character and the range its second byte must lie in.
-    std::size_t n = 0;
-    unsigned low = 0x80, high = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      n = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      n = 3;
-      if (c == 0xE0) low = 0xA0;
-      if (c == 0xED) high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      n = 4;
-      if (c == 0xF0) low = 0x90;
-      if (c == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (static_cast<std::size_t>(end - p) < n || p[1] < low || p[1] > high) return false;
-    for (std::size_t i = 2; i < n; ++i)
-      if (p[i] < 0x80 || p[i] > 0xBF) return false;
-    p += n;
+    const size_t n = utf8CharAt(s, i);
+    if (n == 0) return false;
+    i += n;
   }
   return true;
 }
