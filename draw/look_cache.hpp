@@ -72,8 +72,6 @@ class LookCache {
 
   // The pixel budget, in bytes, for every painted piece together.
   void setBudget(size_t bytes) { budget_ = bytes; }
-  size_t budget() const { return budget_; }
-  size_t bytes() const { return bytes_; }
   // Called for every piece whose painting is done, before it is drawn (a GPU uploads it).
   void onPainted(std::function<void(Piece&)> finish) { finish_ = std::move(finish); }
   // How many looks have been painted since the start: when it moves, a frame has more to show.

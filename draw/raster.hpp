@@ -108,7 +108,6 @@ class Canvas {
     contentKnown_ = false;
     return px_.data() + static_cast<size_t>(y) * w_;
   }
-  size_t bytes() const { return px_.size() * 4; }
   // The smallest rectangle holding every pixel that is not clear (a label on a wide canvas),
   // found once after painting, so that drawing it turned walks only that.
   PixelRect content() const;

@@ -530,14 +530,6 @@ void Renderer::forget() {
   impl_->whole = true;
 }
 
-size_t Renderer::budget() const {
-  return impl_->cache.budget();
-}
-
-size_t Renderer::kept() const {
-  return impl_->cache.bytes();
-}
-
 Letterbox letterboxFor(int outW, int outH, const Scene& scene) {
   return Letterbox::fit(std::max(1, outW), std::max(1, outH), scene.width > 0 ? scene.width : 720,
                         scene.height > 0 ? scene.height : 1280);

@@ -73,9 +73,6 @@ class Renderer {
   void invalidate();
   // Lets go of every painted piece (SDL lost its textures).
   void forget();
-  // The painted pixels kept at most, in bytes, and kept now.
-  size_t budget() const;
-  size_t kept() const;
 
  private:
   struct Impl;
