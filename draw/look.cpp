@@ -5,6 +5,7 @@
 #include <numeric>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "app/texts.hpp"
 #include "draw/pixels.hpp"
@@ -476,8 +477,28 @@ json flippedText(const json& j) {
   return f;
 }
 
-bool pastDeadline(Deadline deadline) {
-  return deadline != Deadline::max() && std::chrono::steady_clock::now() >= deadline;
+// What the parts that cannot stop half-way have cost on this machine lately, in nanoseconds:
+// a text item worked out (laid out and shaped), a pixel of a shadow softened or of a text's
+// outline grown, and a pixel of a band of rows painted. One set for the process: looks are
+// painted on one thread.
+struct PartCosts {
+  double text = 1.5e6;
+  double softenPixel = 8;
+  double maskPixel = 10;
+  double bandPixel = 2;
+};
+PartCosts partCosts;
+
+// Each new measure moves the figure a quarter of the way.
+void learn(double& cost, std::chrono::steady_clock::duration took, double units) {
+  if (units <= 0) return;
+  const double ns =
+      static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
+  cost += (ns / units - cost) / 4;
+}
+
+bool textItem(const json& j) {
+  return j.contains("text") || j.contains("textRef") || j.contains("field");
 }
 
 }  // namespace
@@ -508,15 +529,18 @@ struct LookPainter::State {
     PixelRect r;
     bool solid = false;
     std::unique_ptr<Canvas> canvas;
-    int y = 0;      // the next band starts on this row
-    size_t op = 0;  // and with this op
+    int y = 0;           // the next band starts on this row
+    double rowCost = 0;  // nanoseconds a row of its last band took
   };
 
   // Items of the look, one a step.
-  bool makeItems(Deadline deadline) {
+  bool makeItems() {
     if (!look.is_array()) return true;
     while (next < look.size()) {
       const json& j = look[next];
+      const bool text = j.is_object() && textItem(j);
+      if (!mayBegin(text ? partCosts.text : 0)) return false;
+      const auto began = std::chrono::steady_clock::now();
       const size_t index = next++;
       if (!j.is_object()) continue;
       const bool fixed = fixedItem(j, context.texts);
@@ -538,7 +562,7 @@ struct LookPainter::State {
         it->layer = layer;
         items.push_back(std::move(*it));
       }
-      if (pastDeadline(deadline)) return false;
+      if (text) learn(partCosts.text, std::chrono::steady_clock::now() - began, 1);
     }
     return true;
   }
@@ -587,26 +611,47 @@ struct LookPainter::State {
   }
 
   // Each group's canvas, a band of rows at a time.
-  bool paintGroups(Deadline deadline) {
+  bool paintGroups() {
     for (; current < groups.size(); ++current) {
       Group& g = groups[current];
       if (!g.solid) {
         const int w = g.r.width(), h = g.r.height();
-        if (!g.canvas) g.canvas = std::make_unique<Canvas>(w, h);
         const int band = std::max(8, (1 << 16) / std::max(1, w));
+        if (!g.canvas) g.canvas = std::make_unique<Canvas>(w, h);
         while (g.y < h) {
-          const Rows rows{g.y, std::min(h, g.y + band)};
-          for (; g.op < g.ops.size(); ++g.op) {
-            Op& op = *g.ops[g.op];
-            if (!op.ready()) {
-              op.prepare(w, h);
-              if (pastDeadline(deadline)) return false;
-            }
-            op.paintInto(*g.canvas, rows);
+          // Ops are made ready before the band, each a part of its own.
+          for (Op* op : g.ops) {
+            if (op->ready()) continue;
+            const double pixels =
+                op->kind == Op::Kind::Mask
+                    ? static_cast<double>(op->picture->width()) * op->picture->height()
+                    : static_cast<double>(w) * h;
+            double& cost = op->kind == Op::Kind::Mask ? partCosts.maskPixel : partCosts.softenPixel;
+            if (!mayBegin(cost * pixels)) return false;
+            const auto began = std::chrono::steady_clock::now();
+            op->prepare(w, h);
+            learn(cost, std::chrono::steady_clock::now() - began, pixels);
           }
-          g.op = 0;
-          g.y = rows.y1;
-          if (g.y < h && pastDeadline(deadline)) return false;
+          // As many rows as are expected to fit in the time left, by what a row of this
+          // group's last band cost, at least eight.
+          const double rowCost = std::max(1.0, g.rowCost > 0 ? g.rowCost : partCosts.bandPixel * w);
+          int rows = std::min(h - g.y, band);
+          if (deadline != Deadline::max()) {
+            const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                deadline - std::chrono::steady_clock::now());
+            const double fit = static_cast<double>(left.count()) / rowCost;
+            rows = std::clamp(static_cast<int>(std::clamp(fit, 0.0, 1e9)), std::min(rows, 8), rows);
+          }
+          if (!mayBegin(rowCost * rows)) return false;
+          const Rows span{g.y, g.y + rows};
+          const auto began = std::chrono::steady_clock::now();
+          for (Op* op : g.ops) op->paintInto(*g.canvas, span);
+          const auto took = std::chrono::steady_clock::now() - began;
+          g.rowCost = static_cast<double>(
+                          std::chrono::duration_cast<std::chrono::nanoseconds>(took).count()) /
+                      rows;
+          learn(partCosts.bandPixel, took, static_cast<double>(w) * rows);
+          g.y = span.y1;
         }
       }
       LookPiece piece;
@@ -622,23 +667,27 @@ struct LookPainter::State {
       piece.when = g.first->when;
       piece.layer = g.first->layer;
       pieces.push_back(std::move(piece));
-      if (current + 1 < groups.size() && pastDeadline(deadline)) {
-        ++current;
-        return false;
-      }
     }
     return true;
   }
 
-  bool step(Deadline deadline) {
+  // Whether a part expected to take this many nanoseconds may begin now.
+  bool mayBegin(double ns) {
+    if (std::exchange(firstAnyway, false) || deadline == Deadline::max()) return true;
+    return std::chrono::steady_clock::now() + std::chrono::nanoseconds(std::llround(ns)) <=
+           deadline;
+  }
+
+  bool step(Deadline until, FirstPart first) {
+    deadline = until;
+    firstAnyway = first == FirstPart::Anyway;
     if (phase == Phase::Items) {
-      if (!makeItems(deadline)) return false;
+      if (!makeItems()) return false;
       makeGroups();
       phase = Phase::Paint;
-      if (pastDeadline(deadline)) return false;
     }
     if (phase == Phase::Paint) {
-      if (!paintGroups(deadline)) return false;
+      if (!paintGroups()) return false;
       phase = Phase::Done;
       items.clear();
       groups.clear();
@@ -654,6 +703,8 @@ struct LookPainter::State {
   Layers layers;
   Painter painter;
   Phase phase = Phase::Items;
+  Deadline deadline;
+  bool firstAnyway = false;
   size_t next = 0;
   int layer = 0;
   bool lastFixed = false;
@@ -670,8 +721,8 @@ LookPainter::LookPainter(const json& look, int frame, std::string field, const L
 
 LookPainter::~LookPainter() = default;
 
-bool LookPainter::step(Deadline deadline) {
-  return s_->step(deadline);
+bool LookPainter::step(Deadline deadline, FirstPart first) {
+  return s_->step(deadline, first);
 }
 
 bool LookPainter::done() const {
@@ -689,7 +740,7 @@ bool LookPainter::cut() const {
 std::vector<LookPiece> paintWhole(const json& look, int frame, const std::string& field,
                                   const LookContext& context, Layers layers) {
   LookPainter painter(look, frame, field, context, layers);
-  painter.step(Deadline::max());
+  painter.step(Deadline::max(), FirstPart::Anyway);
   return painter.take();
 }
 

@@ -8,9 +8,10 @@
 // frame and its header) and runs of items that are not (the card's text). A painter paints one
 // kind or the other, so the renderer paints the layers that are the same once for every frame.
 //
-// Painting goes in small steps, an item or a band of rows at a time, and stops soon after a
-// deadline; the next call goes on where it stopped. A look painted in many steps comes out
-// exactly as one painted in one go.
+// Painting goes in parts that cannot stop half-way (an item worked out, a shadow softened, a band
+// of rows), and a call paints parts until the next would end past its deadline, as what such
+// parts have cost so far on this machine says; the next call goes on where it stopped. A look
+// painted in many calls comes out exactly as one painted in one go.
 #pragma once
 
 #include <chrono>
@@ -27,6 +28,10 @@ class GameTexts;
 class TextFonts;
 
 using Deadline = std::chrono::steady_clock::time_point;
+
+// Whether a call's first part begins even when it would end past the deadline: so that a look
+// the screen waits for always gets on, however little time a frame has left.
+enum class FirstPart { Anyway, IfItFits };
 
 struct LookContext {
   const GameTexts& texts;
@@ -78,8 +83,8 @@ class LookPainter {
   LookPainter(const LookPainter&) = delete;
   LookPainter& operator=(const LookPainter&) = delete;
 
-  // Paints on until done or past the deadline; true once done.
-  bool step(Deadline deadline);
+  // Paints parts while each is expected to end by the deadline; true once done.
+  bool step(Deadline deadline, FirstPart first);
   bool done() const;
   // The pieces, once done.
   std::vector<LookPiece> take();

@@ -55,9 +55,9 @@ struct LookCache::Job {
   bool begun = false;
   std::unique_ptr<LookPainter> painter;
   std::unique_ptr<SmearPainter> smear;
-  bool step(Deadline deadline) {
+  bool step(Deadline deadline, FirstPart first) {
     begun = true;
-    return painter ? painter->step(deadline) : smear->step(deadline);
+    return painter ? painter->step(deadline, first) : smear->step(deadline, first);
   }
 };
 
@@ -76,8 +76,7 @@ LookCache::~LookCache() = default;
 int LookCache::contentOf(const nlohmann::json& look) {
   if (auto it = contentByLook_.find(&look); it != contentByLook_.end()) return it->second;
   // Looks written alike are one content; the text of a look is read once, when first drawn.
-  auto [at, added] =
-      contentByText_.emplace(look.dump(), static_cast<int>(contents_.size()));
+  auto [at, added] = contentByText_.emplace(look.dump(), static_cast<int>(contents_.size()));
   if (added) contents_.push_back({&look, layersOf(look, texts_)});
   contentByLook_.emplace(&look, at->second);
   return at->second;
@@ -87,7 +86,7 @@ LookCache::Key LookCache::keyOf(int content, int frame, Kind kind, std::string_v
   const bool perFrame = kind != Kind::Fixed;
   return {content, perFrame ? frame : 0, kind,
           perFrame && contents_[static_cast<size_t>(content)].layers.field ? std::string(field)
-                                                                            : std::string()};
+                                                                           : std::string()};
 }
 
 bool LookCache::fresh(const Painted& p, double scale, const FrameView& view,
@@ -210,8 +209,8 @@ void LookCache::ask(const Key& key, Need need, double scale, const FrameView& vi
   }
   const Content& content = contents_[static_cast<size_t>(key.content)];
   // Nothing of a look is painted further out than about twice the stage's size.
-  LookContext context{texts_, fonts_, scale, 4000 * scale, place.upright, place.visible,
-                      place.upright};
+  LookContext context{texts_,        fonts_,        scale,        4000 * scale,
+                      place.upright, place.visible, place.upright};
   auto job = std::make_unique<Job>();
   job->key = key;
   job->need = need;
@@ -219,23 +218,22 @@ void LookCache::ask(const Key& key, Need need, double scale, const FrameView& vi
   job->owner = &view;
   job->atX = place.atX;
   job->atY = place.atY;
-  job->painter =
-      std::make_unique<LookPainter>(*content.look, key.frame == 0 ? 1 : key.frame, key.field,
-                                    context, key.kind == Kind::Fixed ? Layers::Fixed
-                                                                     : Layers::PerFrame);
+  job->painter = std::make_unique<LookPainter>(
+      *content.look, key.frame == 0 ? 1 : key.frame, key.field, context,
+      key.kind == Kind::Fixed ? Layers::Fixed : Layers::PerFrame);
   enqueue(std::move(job));
 }
 
 void LookCache::enqueue(std::unique_ptr<Job> job) {
   // Needed looks go after the needed ones asked for before, ahead of those asked for ahead.
-  auto at = job->need == Need::Ahead
-                ? jobs_.end()
-                : std::find_if(jobs_.begin(), jobs_.end(),
-                               [](const auto& j) { return j->need == Need::Ahead; });
+  auto at = job->need == Need::Ahead ? jobs_.end()
+                                     : std::find_if(jobs_.begin(), jobs_.end(), [](const auto& j) {
+                                         return j->need == Need::Ahead;
+                                       });
   jobs_.insert(at, std::move(job));
 }
 
-bool LookCache::work(Deadline deadline, Need upTo) {
+bool LookCache::work(Deadline deadline, Need upTo, FirstPart first) {
   while (!jobs_.empty()) {
     Job& job = *jobs_.front();
     if (upTo == Need::Now && job.need == Need::Ahead) break;
@@ -245,12 +243,11 @@ bool LookCache::work(Deadline deadline, Need upTo) {
       jobs_.pop_front();
       continue;
     }
-    const bool done = job.step(deadline);
-    if (done) {
-      finish(job);
-      jobs_.pop_front();
-    }
-    if (std::chrono::steady_clock::now() >= deadline) break;
+    const FirstPart part = job.need == Need::Now ? first : FirstPart::IfItFits;
+    first = FirstPart::IfItFits;
+    if (!job.step(deadline, part)) break;
+    finish(job);
+    jobs_.pop_front();
   }
   return !jobs_.empty();
 }

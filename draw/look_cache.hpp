@@ -55,7 +55,7 @@ struct Piece {
 struct Painted {
   std::vector<Piece> pieces;
   double scale = 0;
-  bool cut = false;  // cut to where its view stood: drawn elsewhere, it is painted again
+  bool cut = false;     // cut to where its view stood: drawn elsewhere, it is painted again
   bool solids = false;  // has solid pieces, which only an upright view can show
   const FrameView* owner = nullptr;
   double atX = 0, atY = 0;  // where the view's origin was, in output pixels, when cut
@@ -101,9 +101,10 @@ class LookCache {
   // Whether every layer of the look is painted at this scale (for looks asked for ahead).
   bool ready(const nlohmann::json& look, int frame, std::string_view field, double scale) const;
 
-  // Paints on what was asked for, needed looks first (and only those, when asked), until done or
-  // past the deadline; true while there is more to do.
-  bool work(Deadline deadline, Need upTo = Need::Ahead);
+  // Paints on what was asked for, needed looks first (and only those, when asked), while each
+  // part is expected to end by the deadline; true while there is more to do. With
+  // FirstPart::Anyway, the first part of a needed look begins however late it is.
+  bool work(Deadline deadline, Need upTo, FirstPart first);
   bool busy() const { return !jobs_.empty(); }
   // Whether a look drawn now waits for its painting.
   bool needing() const;

@@ -389,6 +389,7 @@ struct Renderer::Impl {
   }
 
   const std::vector<SDL_Rect>& draw(Stage& stage, SDL_Surface* target, Deadline deadline) {
+    const auto began = std::chrono::steady_clock::now();
     rects.clear();
     if (!measure(stage, target)) return rects;
     if (noticeDue()) saveFailedUntilUs = stage.nowUs() + kNoticeUs;
@@ -397,7 +398,7 @@ struct Renderer::Impl {
     build(stage);
     // A frame with all the time it wants (a screenshot) waits for every look it shows.
     for (int round = 0; deadline == Deadline::max() && round < 4 && cache.needing(); ++round) {
-      cache.work(deadline, Need::Now);
+      cache.work(deadline, Need::Now, FirstPart::Anyway);
       build(stage);
     }
     const std::vector<PixelRect> areas = changedAreas();
@@ -409,8 +410,16 @@ struct Renderer::Impl {
     }
     // Counted before the looks this frame lacks are painted, so that the next frame shows them.
     drawnPainted = cache.paintedCount();
-    // Looks this frame lacks are painted while its time lasts, and shown in the next one.
-    if (cache.needing()) cache.work(deadline, Need::Now);
+    // Looks this frame lacks are painted while its time lasts, and shown in the next one. One
+    // part of them is painted anyway while half the frame's time is left, or when it had none
+    // to begin with, so what the screen waits for always gets on; a frame that used more has
+    // changed so much that the next, drawing less, has the time.
+    if (cache.needing()) {
+      const auto budget = deadline - began;
+      const bool early =
+          budget.count() <= 0 || std::chrono::steady_clock::now() - began < budget / 2;
+      cache.work(deadline, Need::Now, early ? FirstPart::Anyway : FirstPart::IfItFits);
+    }
     whole = false;
     std::swap(items, previous);
     drawnChanges = stage.changes();
@@ -475,7 +484,7 @@ struct Renderer::Impl {
       const Affine at = Affine::translate(box.left, box.top) * Affine::scaling(scale, scale);
       askAhead(stage.root(), at, stage);
     }
-    return cache.work(deadline) || moved;
+    return cache.work(deadline, Need::Ahead, FirstPart::IfItFits) || moved;
   }
 };
 

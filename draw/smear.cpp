@@ -51,7 +51,8 @@ Channels sample(const Canvas& c, double x, double y) {
 std::uint32_t pack(const Channels& c) {
   auto byte = [](float v) { return static_cast<std::uint32_t>(std::clamp(v + 0.5f, 0.f, 255.f)); };
   const std::uint32_t a = byte(c.a);
-  return a << 24 | std::min(a, byte(c.r)) << 16 | std::min(a, byte(c.g)) << 8 | std::min(a, byte(c.b));
+  return a << 24 | std::min(a, byte(c.r)) << 16 | std::min(a, byte(c.g)) << 8 |
+         std::min(a, byte(c.b));
 }
 
 }  // namespace
@@ -64,7 +65,7 @@ struct SmearPainter::State {
   Phase phase = Phase::Composite;
   PixelRect r;  // the face's pixels, from the view's origin
   std::unique_ptr<Canvas> face, out;
-  int radius = 0, around = 0;  // the rings: one a pixel of radius, `around` samples each
+  int radius = 0, around = 0;        // the rings: one a pixel of radius, `around` samples each
   std::vector<std::uint32_t> rings;  // premultiplied, a ring a row
   std::vector<double> cosines, sines;
   int row = 0;
@@ -152,7 +153,8 @@ struct SmearPainter::State {
     }
   }
 
-  bool step(Deadline deadline) {
+  bool step(Deadline deadline, FirstPart first) {
+    if (first == FirstPart::IfItFits && past(deadline)) return phase == Phase::Done;
     if (phase == Phase::Composite) {
       composite();
       phase = face ? Phase::Ring : Phase::Done;
@@ -197,8 +199,8 @@ SmearPainter::SmearPainter(std::vector<const Piece*> pieces,
 
 SmearPainter::~SmearPainter() = default;
 
-bool SmearPainter::step(Deadline deadline) {
-  return s_->step(deadline);
+bool SmearPainter::step(Deadline deadline, FirstPart first) {
+  return s_->step(deadline, first);
 }
 
 std::unique_ptr<Piece> SmearPainter::take() {

@@ -15,10 +15,12 @@ class SmearPainter {
  public:
   // The pieces are a look's turning pieces as drawn unturned, in drawing order; sources keeps
   // what holds them alive while the smear is made.
-  SmearPainter(std::vector<const Piece*> pieces, std::vector<std::shared_ptr<const Painted>> sources,
-               double arcDegrees);
+  SmearPainter(std::vector<const Piece*> pieces,
+               std::vector<std::shared_ptr<const Painted>> sources, double arcDegrees);
   ~SmearPainter();
-  bool step(Deadline deadline);
+  // Paints on until done or past the deadline; true once done. A call that may not overrun
+  // its deadline begins nothing past it.
+  bool step(Deadline deadline, FirstPart first);
   // The smeared face as one piece, once done; none when there was nothing to smear.
   std::unique_ptr<Piece> take();
 

@@ -1,0 +1,74 @@
+// Painting a look in parts, a part each call as a frame with no time to spare paints it (bands
+// of rows then as thin as they get), comes out exactly as painting it in one go: every look of
+// the scene, both of its layer kinds, at half the stage's size.
+#include <SDL_ttf.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "app/scene.hpp"
+#include "app/texts.hpp"
+#include "draw/look.hpp"
+#include "draw/text_layout.hpp"
+#include "platform/paths.hpp"
+
+namespace roleta::testing {
+namespace {
+
+void walk(const ViewSpec& v, const std::function<void(const ViewSpec&)>& fn) {
+  fn(v);
+  for (const ViewSpec& c : v.children) walk(c, fn);
+}
+
+// Where two paintings of a look differ, the first thing that does; empty when they agree.
+std::string difference(const std::vector<LookPiece>& a, const std::vector<LookPiece>& b) {
+  if (a.size() != b.size())
+    return std::to_string(a.size()) + " pieces against " + std::to_string(b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    const LookPiece &p = a[i], &q = b[i];
+    const std::string at = "piece " + std::to_string(i) + ": ";
+    if (p.x != q.x || p.y != q.y || p.w != q.w || p.h != q.h) return at + "another place";
+    if (p.solid != q.solid || (p.canvas == nullptr) != (q.canvas == nullptr))
+      return at + "another kind";
+    if (p.canvas == nullptr) continue;
+    for (int y = 0; y < p.h; ++y)
+      if (std::memcmp(p.canvas->row(y), q.canvas->row(y), static_cast<size_t>(p.w) * 4) != 0)
+        return at + "row " + std::to_string(y) + " differs";
+  }
+  return {};
+}
+
+TEST(Painting, ALookPaintedAPartACallIsTheLookPaintedInOneGo) {
+  ASSERT_EQ(TTF_Init(), 0);
+  {
+    const Scene scene = loadScene(std::string(ROLETA_ASSET_DIR) + "/scene.json");
+    const GameTexts texts =
+        GameTexts::load(std::string(ROLETA_ASSET_DIR) + "/texts/pt-BR.json");
+    TextFonts fonts(fontFiles());
+    const LookContext context{texts, fonts, 0.5, 2000, false, {}, true};
+    std::set<std::string> seen;
+    int looks = 0;
+    walk(scene.root, [&](const ViewSpec& v) {
+      const nlohmann::json& look = v.look.items();
+      if (!look.is_array() || look.empty() || !seen.insert(look.dump()).second) return;
+      ++looks;
+      for (Layers layers : {Layers::Fixed, Layers::PerFrame}) {
+        const std::string field = v.text.value_or("");
+        const std::vector<LookPiece> whole = paintWhole(look, 1, field, context, layers);
+        LookPainter parts(look, 1, field, context, layers);
+        int calls = 0;
+        while (!parts.step(Deadline{}, FirstPart::Anyway)) ASSERT_LT(++calls, 100000) << v.path;
+        const std::string diff = difference(parts.take(), whole);
+        EXPECT_TRUE(diff.empty()) << v.path << ": " << diff;
+      }
+    });
+    EXPECT_GT(looks, 50);
+  }
+  TTF_Quit();
+}
+
+}  // namespace
+}  // namespace roleta::testing
