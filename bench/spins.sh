@@ -9,12 +9,15 @@ counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(1000 10000 100000)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# "wall seconds" "peak KiB" of one run of a script.
+# "wall seconds" "peak KiB" of one run of a script; the wall time read to the microsecond, as
+# time(1) gives only hundredths and the start alone takes a few thousandths.
 run() {
   rm -rf "$work/data" && mkdir "$work/data"
-  SDL_AUDIODRIVER=dummy /usr/bin/time -f '%e %M' -o "$work/time" \
+  local start=$EPOCHREALTIME
+  SDL_AUDIODRIVER=dummy /usr/bin/time -f '%M' -o "$work/time" \
     "$bin" --script "$1" --headless --seed 1 --data-dir "$work/data" >/dev/null
-  cat "$work/time"
+  local end=$EPOCHREALTIME
+  echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }') $(cat "$work/time")"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'; }
 echo "exit" >"$work/empty.txt"
