@@ -3,6 +3,7 @@
 // Nothing in the game waits for an answer except the supported test and the ready test.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,30 +49,60 @@ enum class AdCall : unsigned char {
 // "supported", "unit:banner", "unit:interstitial", "banner", "load", "ready", "show".
 std::string_view nameOf(AdCall call);
 
-// Records every call in order, for tests and the script runner, a byte a call so that a long run
-// stays small. Always reports the device as supported; reports an interstitial ready only when
-// told to.
+// Calls in the order they came, kept as runs of a block of calls said over and over (a spin's
+// banner request is the same three calls every time), so that a game of any length keeps only
+// as much as its calls vary. New calls are looked over for a repeating block once there are a
+// few dozen of them, and a run goes on for as long as its block comes again whole.
+class AdLog {
+ public:
+  void add(AdCall call);
+  size_t size() const { return size_; }
+  // How many calls it holds, each block once: what the log costs.
+  size_t held() const;
+  // Each call in order.
+  template <class Fn>
+  void each(Fn&& fn) const {
+    for (const Run& run : runs_)
+      for (std::uint64_t i = 0; i < run.times; ++i)
+        for (AdCall c : run.block) fn(c);
+    for (AdCall c : tail_) fn(c);
+  }
+
+ private:
+  // The longest block looked for, and how many new calls are looked over for one.
+  static constexpr size_t kLongestBlock = 16, kWindow = 48;
+  struct Run {
+    std::vector<AdCall> block;
+    std::uint64_t times = 1;
+  };
+  void fold();
+  std::vector<Run> runs_;
+  std::vector<AdCall> tail_;  // the newest calls, not yet part of a run
+  size_t size_ = 0;
+};
+
+// Records every call in order, for tests and the script runner. Always reports the device as
+// supported; reports an interstitial ready only when told to.
 class RecordingAdService : public AdService {
  public:
   bool supported() override;
   void setUnit(AdUnit unit) override;
   void showBanner() override {
-    log_.push_back(AdCall::Banner);
+    log_.add(AdCall::Banner);
     banner_ = true;
   }
   bool bannerShown() const override { return banner_; }
-  void loadInterstitial() override { log_.push_back(AdCall::Load); }
+  void loadInterstitial() override { log_.add(AdCall::Load); }
   bool interstitialReady() override;
-  void showInterstitial() override { log_.push_back(AdCall::Show); }
+  void showInterstitial() override { log_.add(AdCall::Show); }
 
   void setReady(bool ready) { ready_ = ready; }
-  const std::vector<AdCall>& log() const { return log_; }
-  // The calls by name; made on demand from the log.
-  const std::vector<std::string>& calls() const;
+  const AdLog& log() const { return log_; }
+  // The calls by name, for tests.
+  std::vector<std::string> calls() const;
 
  private:
-  std::vector<AdCall> log_;
-  mutable std::vector<std::string> names_;
+  AdLog log_;
   bool ready_ = false;
   bool banner_ = false;
 };

@@ -135,7 +135,7 @@ class Runner {
   Result ads(const ScriptLine& line) {
     noArgs(line);
     json calls = json::array();
-    for (AdCall c : ads_.log()) calls.push_back(nameOf(c));
+    ads_.log().each([&](AdCall c) { calls.push_back(nameOf(c)); });
     print({{"ads", std::move(calls)}});
     return std::nullopt;
   }

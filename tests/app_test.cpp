@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "app/ads.hpp"
 #include "app/random.hpp"
 #include "app/stage.hpp"
 
@@ -381,6 +382,65 @@ TEST(Pick, StaysInRangeAndReachesEveryValue) {
       seen.insert(k);
     }
     EXPECT_EQ(seen.size(), static_cast<size_t>(n));
+  }
+}
+
+// The advert log gives back every call in order whatever their pattern, and holds no more than
+// its calls vary: a spin's three banner calls said a hundred thousand times are kept once.
+TEST(AdLog, GivesBackEveryCallInOrderAndHoldsOnlyWhatVaries) {
+  using C = AdCall;
+  const std::vector<C> spin = {C::Supported, C::UnitBanner, C::Banner};
+  const std::vector<C> gift = {C::UnitInterstitial, C::Load, C::Ready, C::Show};
+  RandomSource random(7);
+  std::vector<C> noise;
+  for (int i = 0; i < 500; ++i) noise.push_back(static_cast<C>(random.pick(7) - 1));
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::vector<C>, int>> parts;  // a block, said so many times
+    size_t mostHeld;
+  };
+  const std::vector<Case> cases = {
+      {"spins", {{spin, 100000}}, 3},
+      {"one call over and over", {{{C::Ready}, 1000}}, 1},
+      {"spins, a gift, spins", {{spin, 40}, {gift, 1}, {spin, 40}}, 16},
+      {"more spins round a gift", {{spin, 4000}, {gift, 1}, {spin, 4000}}, 16},
+      {"a block ending as the last began",
+       {{{C::Load, C::Ready, C::Ready}, 30}, {{C::Ready}, 5}},
+       8},
+      {"calls that never repeat", {{noise, 1}}, 500},
+      {"nothing", {}, 0},
+  };
+  for (const Case& c : cases) {
+    AdLog log;
+    std::vector<C> said;
+    for (const auto& [block, times] : c.parts)
+      for (int i = 0; i < times; ++i)
+        for (C call : block) {
+          log.add(call);
+          said.push_back(call);
+        }
+    std::vector<C> back;
+    log.each([&](C call) { back.push_back(call); });
+    EXPECT_EQ(back, said) << c.name;
+    EXPECT_EQ(log.size(), said.size()) << c.name;
+    EXPECT_LE(log.held(), c.mostHeld) << c.name;
+  }
+  // Blocks of any length up to past the longest looked for, said any number of times, mixed.
+  for (int round = 0; round < 300; ++round) {
+    AdLog log;
+    std::vector<C> said;
+    for (int part = random.pick(6); part > 0; --part) {
+      std::vector<C> block(static_cast<size_t>(random.pick(20)));
+      for (C& call : block) call = static_cast<C>(random.pick(random.pick(7)) - 1);
+      for (int i = random.pick(30); i > 0; --i)
+        for (C call : block) {
+          log.add(call);
+          said.push_back(call);
+        }
+    }
+    std::vector<C> back;
+    log.each([&](C call) { back.push_back(call); });
+    ASSERT_EQ(back, said) << "round " << round;
   }
 }
 

@@ -45,7 +45,8 @@ void GameTest::runToHalt(const std::string& probe) {
 }
 
 size_t GameTest::count(const std::string& call) const {
-  return static_cast<size_t>(std::count(ads.calls().begin(), ads.calls().end(), call));
+  const std::vector<std::string> calls = ads.calls();
+  return static_cast<size_t>(std::count(calls.begin(), calls.end(), call));
 }
 
 }  // namespace roleta::testing

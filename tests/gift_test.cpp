@@ -44,7 +44,8 @@ class GiftTest : public GameTest {
     ASSERT_EQ(box().frame(), 14);
   }
   std::vector<std::string> callsSince(size_t from) {
-    return {ads.calls().begin() + static_cast<long>(from), ads.calls().end()};
+    const std::vector<std::string> calls = ads.calls();
+    return {calls.begin() + static_cast<long>(from), calls.end()};
   }
 };
 
