@@ -633,10 +633,10 @@ struct LookPainter::State {
             learn(cost, std::chrono::steady_clock::now() - began, pixels);
           }
           // As many rows as are expected to fit in the time left, by what a row of this
-          // group's last band cost, at least eight.
+          // group's last band cost, at least eight; a whole band when it begins anyway.
           const double rowCost = std::max(1.0, g.rowCost > 0 ? g.rowCost : partCosts.bandPixel * w);
           int rows = std::min(h - g.y, band);
-          if (deadline != Deadline::max()) {
+          if (deadline != Deadline::max() && !firstAnyway) {
             const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
                 deadline - std::chrono::steady_clock::now());
             const double fit = static_cast<double>(left.count()) / rowCost;

@@ -194,7 +194,10 @@ void LookCache::ask(const Key& key, Need need, double scale, const FrameView& vi
   auto it = std::find_if(jobs_.begin(), jobs_.end(), [&](const auto& j) { return j->key == key; });
   if (it != jobs_.end()) {
     Job& job = **it;
-    const bool moved = job.scale != scale || (job.owner != &view && job.painter && job.begun);
+    // A look two views share is painted once, for the view that asked first: begun again for
+    // each in turn, neither would ever be done where frames are short. Once painted, a piece
+    // cut to where its view stood serves only that view, and the other asks again.
+    const bool moved = job.scale != scale;
     if (!moved && (need == Need::Ahead || job.need == Need::Now)) return;
     if (moved) {
       jobs_.erase(it);

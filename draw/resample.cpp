@@ -138,7 +138,9 @@ void resampleOver(const Canvas& src, const Affine& m, std::uint32_t* out, std::p
     int i0 = area.x0, i1 = area.x1;
     narrow(u0, inv.a, -1, sw, i0, i1);
     narrow(v0, inv.b, -1, sh, i0, i1);
-    int k0 = i0, k1 = i1;
+    // Found over the whole row, not only the clipped part, so that a pixel is worked out the
+    // same way whatever area a frame draws.
+    int k0 = reach.x0 - 2, k1 = reach.x1 + 2;
     narrow(u0, inv.a, 0, sw - 1, k0, k1);
     narrow(v0, inv.b, 0, sh - 1, k0, k1);
     // A step in from each end, so fixed-point rounding can never reach past the canvas.

@@ -82,6 +82,16 @@ class Visit {
       }
     }
   }
+  // Ticks with the keeping renderer drawing as a shell does with no time to spare: each frame
+  // paints one part of what it lacks, and nothing ahead.
+  void ticksWithNoTime(int n) {
+    for (int i = 0; i < n; ++i) {
+      game().tick();
+      kept_->draw(game().stage(), keptPicture_, kNoTime);
+      kept_->workAhead(game().stage(), kNoTime);
+      whole_->follow(game().stage());
+    }
+  }
   // Ticks until the wheel has halted and its drawn angle is where the stage says in both:
   // only the keeping renderer draws them.
   void untilHalted() {
@@ -250,7 +260,7 @@ TEST(DrawingResized, APictureCaughtUpAfterANewSizeIsTheFrameDrawnWhole) {
       const std::string where =
           std::string(step.name) + " at " + std::to_string(size.w) + "x" + std::to_string(size.h);
       v.resize(size.w, size.h);
-      v.ticks(5);
+      v.ticksWithNoTime(5);
       step.thenAct();
       ASSERT_TRUE(v.catchUp()) << where << ": still drawing";
       v.expectSame(where, Kept::AsItStands);
