@@ -1,6 +1,7 @@
 #include "draw/look_cache.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/frame_view.hpp"
 #include "app/stage.hpp"
@@ -246,9 +247,7 @@ bool LookCache::work(Deadline deadline, Need upTo, FirstPart first) {
       jobs_.pop_front();
       continue;
     }
-    const FirstPart part = job.need == Need::Now ? first : FirstPart::IfItFits;
-    first = FirstPart::IfItFits;
-    if (!job.step(deadline, part)) break;
+    if (!job.step(deadline, std::exchange(first, FirstPart::IfItFits))) break;
     finish(job);
     jobs_.pop_front();
   }

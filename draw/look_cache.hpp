@@ -103,7 +103,7 @@ class LookCache {
 
   // Paints on what was asked for, needed looks first (and only those, when asked), while each
   // part is expected to end by the deadline; true while there is more to do. With
-  // FirstPart::Anyway, the first part of a needed look begins however late it is.
+  // FirstPart::Anyway, the first part begins however late it is.
   bool work(Deadline deadline, Need upTo, FirstPart first);
   bool busy() const { return !jobs_.empty(); }
   // Whether a look drawn now waits for its painting.

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "app/ads.hpp"
 #include "app/scene.hpp"
@@ -117,6 +118,7 @@ struct Renderer::Impl {
   std::uint64_t drawnChanges = ~std::uint64_t{0};
   std::uint64_t drawnPainted = 0;
   bool drawnCaret = false, drawnBanner = false, drawnCover = false, drawnNotice = false;
+  bool drewSinceAhead = false;  // a frame was drawn since looks were last painted ahead
   std::vector<Drawn> items, previous;
   std::vector<char> changed;
   Backdrop backdrop;
@@ -427,6 +429,7 @@ struct Renderer::Impl {
     drawnBanner = bannerOn();
     drawnCover = coverOn();
     drawnNotice = noticeOn(stage);
+    drewSinceAhead = true;
     cache.endFrame();
     return rects;
   }
@@ -484,7 +487,11 @@ struct Renderer::Impl {
       const Affine at = Affine::translate(box.left, box.top) * Affine::scaling(scale, scale);
       askAhead(stage.root(), at, stage);
     }
-    return cache.work(deadline, Need::Ahead, FirstPart::IfItFits) || moved;
+    // A frame that drew nothing has all its time for this: one part begins anyway, so that a
+    // part longer than a busy frame's time is painted all the same and the cache comes to rest.
+    const FirstPart first =
+        std::exchange(drewSinceAhead, false) ? FirstPart::IfItFits : FirstPart::Anyway;
+    return cache.work(deadline, Need::Ahead, first) || moved;
   }
 };
 

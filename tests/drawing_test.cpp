@@ -120,6 +120,18 @@ class Visit {
     }
     return !kept_->stale(stage);
   }
+  // Paints ahead with no time to spare in frames that draw nothing, as a shell does while the
+  // stage stands still; false if it never comes to rest.
+  bool paintAheadUntilDone() {
+    // A second of ticks, for the looks of what may come next to be asked for.
+    for (int i = 0; i < 60; ++i) {
+      game().tick();
+      kept_->workAhead(game().stage(), kNoTime);
+    }
+    for (int frame = 0; frame < 20000; ++frame)
+      if (!kept_->workAhead(game().stage(), kNoTime)) return true;
+    return false;
+  }
   // Both pictures of the frame now; where they differ, the first pixel that does.
   void expectSame(const std::string& where, Kept kept = Kept::Drawn) {
     if (kept == Kept::Drawn) kept_->draw(game().stage(), keptPicture_, Deadline::max());
@@ -266,6 +278,18 @@ TEST(DrawingResized, APictureCaughtUpAfterANewSizeIsTheFrameDrawnWhole) {
       v.expectSame(where, Kept::AsItStands);
     }
   }
+}
+
+// Looks asked for ahead get painted even where no part of them fits in a frame's time, so the
+// renderer comes to rest and the window may sleep.
+TEST(DrawingAhead, LooksAskedForAheadArePaintedWithNoTimeToSpare) {
+  Visit v(Drawing::NowAndThen);
+  v.resize(720, 1280);
+  v.ticks(60);
+  v.tap(el::kStart);
+  v.ticks(30);
+  ASSERT_TRUE(v.catchUp());
+  EXPECT_TRUE(v.paintAheadUntilDone());
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawing, DrawingTest,
