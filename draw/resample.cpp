@@ -48,21 +48,13 @@ inline __m128i weight(std::uint32_t w) {
   return _mm_load_si128(reinterpret_cast<const __m128i*>(kWeights.lanes[w]));
 }
 
-// blend4 of two taps above (top) and two below (bottom), tinted when kTinted (by mul: shade,
-// shade, shade, alpha, each out of 256), and then over() onto dst, four channels at a time.
-// Where all four taps are opaque so is the sample, and it simply replaces dst.
+// Across two samples, the left one in col's low four lanes and the right one in its high four,
+// tinted when kTinted (by mul: shade, shade, shade, alpha, each out of 256), and then over() onto
+// dst, four channels at a time. An opaque sample simply replaces dst.
 template <bool kTinted>
-inline std::uint32_t blendOver(std::uint64_t topPair, std::uint64_t bottomPair, std::uint32_t fx,
-                               std::uint32_t fy, const std::uint32_t& dst,
-                               [[maybe_unused]] __m128i mul) {
+inline std::uint32_t acrossOver(__m128i col, std::uint32_t fx, std::uint32_t dst, bool opaque,
+                                [[maybe_unused]] __m128i mul) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i top = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(topPair)), zero);
-  const __m128i bottom =
-      _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(bottomPair)), zero);
-  // Down, then across: 8-bit weights, sums kept under 16 bits.
-  const __m128i wy = weight(fy), wy0 = weight(256 - fy);
-  const __m128i col =
-      _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, wy0), _mm_mullo_epi16(bottom, wy)), 8);
   const __m128i right = _mm_srli_si128(col, 8);
   const __m128i wx = weight(fx), wx0 = weight(256 - fx);
   __m128i src =
@@ -70,9 +62,7 @@ inline std::uint32_t blendOver(std::uint64_t topPair, std::uint64_t bottomPair, 
   if constexpr (kTinted) {
     src = _mm_srli_epi16(_mm_mullo_epi16(src, mul), 8);
   } else {
-    constexpr std::uint64_t kOpaque = 0xFF000000FF000000ull;
-    if ((topPair & bottomPair & kOpaque) == kOpaque)
-      return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(src, zero)));
+    if (opaque) return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(src, zero)));
   }
   // dst * (255 - a) / 255, rounded, plus src; no branch, so pixels overlap in the pipeline.
   const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), _mm_shufflelo_epi16(src, 0xFF));
@@ -81,6 +71,104 @@ inline std::uint32_t blendOver(std::uint64_t topPair, std::uint64_t bottomPair, 
   t = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
   return static_cast<std::uint32_t>(
       _mm_cvtsi128_si32(_mm_packus_epi16(_mm_add_epi16(t, src), zero)));
+}
+
+// Down between the channels of two taps above (top) and two below (bottom): 8-bit weights, sums
+// kept under 16 bits.
+inline __m128i down(__m128i top, __m128i bottom, __m128i wy, __m128i wy0) {
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, wy0), _mm_mullo_epi16(bottom, wy)), 8);
+}
+
+constexpr std::uint64_t kOpaquePair = 0xFF000000FF000000ull;
+
+// blend4 of two taps above and two below, down and then across, then over() onto dst. Where
+// all four taps are opaque so is the sample.
+template <bool kTinted>
+inline std::uint32_t blendOver(std::uint64_t topPair, std::uint64_t bottomPair, std::uint32_t fx,
+                               std::uint32_t fy, const std::uint32_t& dst, __m128i mul) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i top = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(topPair)), zero);
+  const __m128i bottom =
+      _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(bottomPair)), zero);
+  return acrossOver<kTinted>(down(top, bottom, weight(fy), weight(256 - fy)), fx, dst,
+                             (topPair & bottomPair & kOpaquePair) == kOpaquePair, mul);
+}
+
+// Samples i0 to i1 of an output row that reads two whole canvas rows, top and bottom, at the
+// same weight fy throughout (a piece scaled or moved, not turned): every canvas column they
+// read is blended down once, then each sample across, with the very sums blendOver makes.
+template <bool kTinted>
+void unturnedRowOver(const std::uint32_t* top, const std::uint32_t* bottom, std::uint32_t fy,
+                     std::int64_t u, std::int64_t du, int i0, int i1, std::uint32_t* line,
+                     __m128i mul) {
+  if (i0 >= i1) return;
+  const auto xa = static_cast<int>(u >> 16);
+  const auto xb = static_cast<int>((u + du * (i1 - 1 - i0)) >> 16);
+  const int lo = std::min(xa, xb), hi = std::max(xa, xb) + 1;
+  static thread_local std::vector<std::uint32_t> columns;
+  columns.resize(static_cast<size_t>(hi - lo + 1));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wy = weight(fy), wy0 = weight(256 - fy);
+  int x = lo;
+  for (; x + 4 <= hi + 1; x += 4) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + x));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + x));
+    const __m128i low = down(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(b, zero), wy, wy0);
+    const __m128i high = down(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(b, zero), wy, wy0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&columns[static_cast<size_t>(x - lo)]),
+                     _mm_packus_epi16(low, high));
+  }
+  for (; x <= hi; ++x) {
+    const __m128i t = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(top[x])), zero);
+    const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bottom[x])), zero);
+    columns[static_cast<size_t>(x - lo)] =
+        static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(down(t, b, wy, wy0), zero)));
+  }
+  auto column = [&](std::int64_t at) {
+    std::uint64_t pair;
+    std::memcpy(&pair, &columns[static_cast<size_t>((at >> 16) - lo)], 8);
+    return pair;
+  };
+  // Two samples at a time, each with its own weight in its half of the lanes.
+  int i = i0;
+  for (; i + 2 <= i1; i += 2, u += 2 * du) {
+    const std::uint64_t first = column(u), second = column(u + du);
+    // Clear corners of a round piece cost next to nothing.
+    if ((first | second) == 0) continue;
+    const __m128i a = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(first)), zero);
+    const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(second)), zero);
+    const __m128i wx =
+        _mm_unpacklo_epi64(weight(static_cast<std::uint32_t>((u >> 8) & 255)),
+                           weight(static_cast<std::uint32_t>(((u + du) >> 8) & 255)));
+    const __m128i wx0 = _mm_sub_epi16(_mm_set1_epi16(256), wx);
+    __m128i src = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi64(a, b), wx0),
+                                               _mm_mullo_epi16(_mm_unpackhi_epi64(a, b), wx)),
+                                 8);
+    if constexpr (kTinted) {
+      src = _mm_srli_epi16(_mm_mullo_epi16(src, _mm_unpacklo_epi64(mul, mul)), 8);
+    } else {
+      if ((first & second & kOpaquePair) == kOpaquePair) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(line + i), _mm_packus_epi16(src, zero));
+        continue;
+      }
+    }
+    const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255),
+                                      _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF));
+    const __m128i d =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + i)), zero);
+    __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, inv), _mm_set1_epi16(128));
+    t = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(line + i),
+                     _mm_packus_epi16(_mm_add_epi16(t, src), zero));
+  }
+  if (i < i1) {
+    const std::uint64_t pair = column(u);
+    if (pair != 0)
+      line[i] = acrossOver<kTinted>(
+          _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(pair)), zero),
+          static_cast<std::uint32_t>((u >> 8) & 255), line[i], (pair & kOpaquePair) == kOpaquePair,
+          mul);
+  }
 }
 #endif
 
@@ -159,6 +247,46 @@ void resampleOver(const Canvas& src, const Affine& m, std::uint32_t* out, std::p
     spans[static_cast<size_t>(j - area.y0)] = {
         i0, k0, k1, i1, std::llround(u0 * kOne), std::llround(v0 * kOne)};
   }
+  auto put = [&](std::uint32_t* line, int i, std::uint32_t p) {
+    if (!plain) p = tinted(p, alpha, shade);
+    if (p >> 24) line[i] = over(p, line[i]);
+  };
+  // Samples a to b of a row whose taps may fall outside the canvas.
+  auto checked = [&](std::uint32_t* line, const Span& sp, int a, int b) {
+    std::int64_t u = sp.u + du * a, v = sp.v + dv * a;
+    for (int i = a; i < b; ++i, u += du, v += dv) {
+      const auto x = static_cast<int>(u >> 16), y = static_cast<int>(v >> 16);
+      put(line, i,
+          blend4(tap(x, y), tap(x + 1, y), tap(x, y + 1), tap(x + 1, y + 1),
+                 static_cast<std::uint32_t>((u >> 8) & 255),
+                 static_cast<std::uint32_t>((v >> 8) & 255)));
+    }
+  };
+#if defined(__SSE2__)
+  const __m128i mul =
+      _mm_set_epi16(0, 0, 0, 0, static_cast<short>(alpha), static_cast<short>(shade),
+                    static_cast<short>(shade), static_cast<short>(shade));
+  if (dv == 0) {
+    // Not turned: each row reads two canvas rows at one weight.
+    for (int j = area.y0; j < area.y1; ++j) {
+      const Span& sp = spans[static_cast<size_t>(j - area.y0)];
+      if (sp.i0 >= sp.i1) continue;
+      std::uint32_t* line = out + static_cast<std::ptrdiff_t>(j) * stride;
+      checked(line, sp, sp.i0, sp.k0);
+      if (sp.k0 < sp.k1) {
+        const std::int64_t u = sp.u + du * sp.k0;
+        const auto fy = static_cast<std::uint32_t>((sp.v >> 8) & 255);
+        const std::uint32_t* top = base + static_cast<size_t>(sp.v >> 16) * sw;
+        if (plain)
+          unturnedRowOver<false>(top, top + sw, fy, u, du, sp.k0, sp.k1, line, mul);
+        else
+          unturnedRowOver<true>(top, top + sw, fy, u, du, sp.k0, sp.k1, line, mul);
+      }
+      checked(line, sp, sp.k1, sp.i1);
+    }
+    return;
+  }
+#endif
   // Walked in tiles, so that the canvas pixels a turned tile reads stay close at hand.
   constexpr int kTileW = 64, kTileH = 16;
   for (int ty = area.y0; ty < area.y1; ty += kTileH)
@@ -168,26 +296,10 @@ void resampleOver(const Canvas& src, const Affine& m, std::uint32_t* out, std::p
         const int from = std::max(sp.i0, tx), to = std::min(sp.i1, tx + kTileW);
         if (from >= to) continue;
         std::uint32_t* line = out + static_cast<std::ptrdiff_t>(j) * stride;
-        auto put = [&](int i, std::uint32_t p) {
-          if (!plain) p = tinted(p, alpha, shade);
-          if (p >> 24) line[i] = over(p, line[i]);
-        };
-        auto checked = [&](int a, int b) {
-          std::int64_t u = sp.u + du * a, v = sp.v + dv * a;
-          for (int i = a; i < b; ++i, u += du, v += dv) {
-            const auto x = static_cast<int>(u >> 16), y = static_cast<int>(v >> 16);
-            put(i, blend4(tap(x, y), tap(x + 1, y), tap(x, y + 1), tap(x + 1, y + 1),
-                          static_cast<std::uint32_t>((u >> 8) & 255),
-                          static_cast<std::uint32_t>((v >> 8) & 255)));
-          }
-        };
         const int k0 = std::clamp(sp.k0, from, to), k1 = std::clamp(sp.k1, k0, to);
-        checked(from, k0);
+        checked(line, sp, from, k0);
         std::int64_t u = sp.u + du * k0, v = sp.v + dv * k0;
 #if defined(__SSE2__)
-        const __m128i mul =
-            _mm_set_epi16(0, 0, 0, 0, static_cast<short>(alpha), static_cast<short>(shade),
-                          static_cast<short>(shade), static_cast<short>(shade));
         auto walk = [&](auto blend) {
           for (int i = k0; i < k1; ++i, u += du, v += dv) {
             const auto x = static_cast<size_t>(u >> 16), y = static_cast<size_t>(v >> 16);
@@ -209,11 +321,12 @@ void resampleOver(const Canvas& src, const Affine& m, std::uint32_t* out, std::p
         for (int i = k0; i < k1; ++i, u += du, v += dv) {
           const auto x = static_cast<size_t>(u >> 16), y = static_cast<size_t>(v >> 16);
           const std::uint32_t* q = base + y * sw + x;
-          put(i, blend4(q[0], q[1], q[sw], q[sw + 1], static_cast<std::uint32_t>((u >> 8) & 255),
-                        static_cast<std::uint32_t>((v >> 8) & 255)));
+          put(line, i,
+              blend4(q[0], q[1], q[sw], q[sw + 1], static_cast<std::uint32_t>((u >> 8) & 255),
+                     static_cast<std::uint32_t>((v >> 8) & 255)));
         }
 #endif
-        checked(k1, to);
+        checked(line, sp, k1, to);
       }
 }
 

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "draw/pixels.hpp"
@@ -52,6 +55,71 @@ TEST(Resample, APieceIsLaidInItsTintOverItsWholeArea) {
             << c.name << ": pixel " << x << "," << y;
       }
     EXPECT_GT(inside, 1000) << c.name;
+  }
+}
+
+// Each pixel well inside a piece is the bilinear sample at its place, worked out exactly, give or
+// take the rounding of 8-bit weights: a steep gradient shows a sample taken a column or a row off.
+TEST(Resample, EachPixelIsTheBilinearSampleAtItsPlace) {
+  constexpr int kW = 24, kH = 20, kOut = 96;
+  constexpr std::uint32_t kUnder = 0xFF204060u;
+  Canvas piece(kW, kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const std::uint32_t a = x < kW / 2 ? 255 : 160;
+      const auto premultiplied = [a](std::uint32_t c) { return c * a / 255; };
+      piece.row(y)[x] = a << 24 | premultiplied(10 * x) << 16 | premultiplied(12 * y) << 8 |
+                        premultiplied(5 * (x + y));
+    }
+  struct Case {
+    const char* name;
+    Affine m;
+    Tint tint;
+  };
+  const std::vector<Case> cases = {
+      {"scaled up", Affine::translate(7.3, 5.6) * Affine::scaling(3.25, 2.5), {}},
+      {"scaled down, darkened",
+       Affine::translate(20.5, 30.2) * Affine::scaling(0.8, 0.9),
+       {256, 180}},
+      {"mirrored", Affine::translate(90.1, 3.7) * Affine::scaling(-3.5, 3.5), {}},
+      {"mirrored, faded", Affine::translate(80.6, 10.3) * Affine::scaling(-2.75, 3), {150, 256}},
+      {"moved by a fraction", Affine::translate(30.25, 40.75), {}},
+      {"turned", Affine::translate(48, 20) * Affine::rotation(25) * Affine::scaling(2.5, 2.5), {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint32_t> out(kOut * kOut, kUnder);
+    resampleOver(piece, c.m, out.data(), kOut, {0, 0, kOut, kOut}, c.tint);
+    const Affine inv = c.m.inverse();
+    int inside = 0;
+    for (int y = 0; y < kOut; ++y)
+      for (int x = 0; x < kOut; ++x) {
+        double u, v;
+        inv.apply(x + 0.5, y + 0.5, u, v);
+        u -= 0.5, v -= 0.5;
+        if (u < 0.5 || v < 0.5 || u > kW - 2.5 || v > kH - 2.5) continue;
+        ++inside;
+        const int x0 = static_cast<int>(std::floor(u)), y0 = static_cast<int>(std::floor(v));
+        const double fx = u - x0, fy = v - y0;
+        const std::uint32_t got = out[static_cast<size_t>(y) * kOut + x];
+        double a = 0;
+        std::uint32_t want[4];
+        for (int shift = 24; shift >= 0; shift -= 8) {
+          auto at = [&](int dx, int dy) {
+            return static_cast<double>(piece.row(y0 + dy)[x0 + dx] >> shift & 255);
+          };
+          double s = (at(0, 0) * (1 - fx) + at(1, 0) * fx) * (1 - fy) +
+                     (at(0, 1) * (1 - fx) + at(1, 1) * fx) * fy;
+          s *= (shift == 24 ? 1.0 : c.tint.shade / 256.0) * c.tint.alpha / 256.0;
+          if (shift == 24) a = s;
+          want[shift / 8] = static_cast<std::uint32_t>(
+              std::lround(s + static_cast<double>(kUnder >> shift & 255) * (255 - a) / 255));
+        }
+        for (int shift = 24; shift >= 0; shift -= 8)
+          ASSERT_LE(
+              std::abs(static_cast<int>(got >> shift & 255) - static_cast<int>(want[shift / 8])), 3)
+              << c.name << ": pixel " << x << "," << y << " channel " << shift / 8;
+      }
+    EXPECT_GT(inside, 100) << c.name;
   }
 }
 
