@@ -94,6 +94,81 @@ inline std::uint32_t blendOver(std::uint64_t topPair, std::uint64_t bottomPair, 
                              (topPair & bottomPair & kOpaquePair) == kOpaquePair, mul);
 }
 
+// acrossOver for two samples side by side: left and right hold each sample's left and right
+// channels, the first sample's in the low four lanes; wx their weights across, the same way.
+// Both are laid over the two pixels at out.
+template <bool kTinted>
+inline void acrossOverTwo(__m128i left, __m128i right, __m128i wx, std::uint32_t* out, bool opaque,
+                          [[maybe_unused]] __m128i mul) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wx0 = _mm_sub_epi16(_mm_set1_epi16(256), wx);
+  __m128i src =
+      _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(left, wx0), _mm_mullo_epi16(right, wx)), 8);
+  if constexpr (kTinted) {
+    src = _mm_srli_epi16(_mm_mullo_epi16(src, _mm_unpacklo_epi64(mul, mul)), 8);
+  } else {
+    if (opaque) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(src, zero));
+      return;
+    }
+  }
+  const __m128i inv =
+      _mm_sub_epi16(_mm_set1_epi16(255), _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF));
+  const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(out)), zero);
+  __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, inv), _mm_set1_epi16(128));
+  t = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(_mm_add_epi16(t, src), zero));
+}
+
+inline __m128i weightsOfTwo(std::int64_t first, std::int64_t second) {
+  return _mm_unpacklo_epi64(weight(static_cast<std::uint32_t>((first >> 8) & 255)),
+                            weight(static_cast<std::uint32_t>((second >> 8) & 255)));
+}
+
+// Samples i0 to i1 of a turned piece's output row, all of whose taps lie inside the canvas, two
+// at a time: blendOver for each, with the same sums.
+template <bool kTinted>
+void turnedRunOver(const std::uint32_t* base, size_t sw, std::int64_t u, std::int64_t v,
+                   std::int64_t du, std::int64_t dv, int i0, int i1, std::uint32_t* line,
+                   __m128i mul) {
+  const __m128i zero = _mm_setzero_si128();
+  auto taps = [&](std::int64_t across, std::int64_t downwards, std::uint64_t& top,
+                  std::uint64_t& bottom) {
+    const std::uint32_t* q =
+        base + static_cast<size_t>(downwards >> 16) * sw + static_cast<size_t>(across >> 16);
+    std::memcpy(&top, q, 8);
+    std::memcpy(&bottom, q + sw, 8);
+  };
+  int i = i0;
+  for (; i + 2 <= i1; i += 2, u += 2 * du, v += 2 * dv) {
+    std::uint64_t top0, bottom0, top1, bottom1;
+    taps(u, v, top0, bottom0);
+    taps(u + du, v + dv, top1, bottom1);
+    // Clear corners of a round piece cost next to nothing.
+    if ((top0 | bottom0 | top1 | bottom1) == 0) continue;
+    const __m128i wy = weightsOfTwo(v, v + dv);
+    const __m128i wy0 = _mm_sub_epi16(_mm_set1_epi16(256), wy);
+    const __m128i first =
+        down(_mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(top0)), zero),
+             _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(bottom0)), zero),
+             _mm_unpacklo_epi64(wy, wy), _mm_unpacklo_epi64(wy0, wy0));
+    const __m128i second =
+        down(_mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(top1)), zero),
+             _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(bottom1)), zero),
+             _mm_unpackhi_epi64(wy, wy), _mm_unpackhi_epi64(wy0, wy0));
+    acrossOverTwo<kTinted>(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second),
+                           weightsOfTwo(u, u + du), line + i,
+                           (top0 & bottom0 & top1 & bottom1 & kOpaquePair) == kOpaquePair, mul);
+  }
+  if (i < i1) {
+    std::uint64_t top, bottom;
+    taps(u, v, top, bottom);
+    if ((top | bottom) != 0)
+      line[i] = blendOver<kTinted>(top, bottom, static_cast<std::uint32_t>((u >> 8) & 255),
+                                   static_cast<std::uint32_t>((v >> 8) & 255), line[i], mul);
+  }
+}
+
 // Samples i0 to i1 of an output row that reads two whole canvas rows, top and bottom, at the
 // same weight fy throughout (a piece scaled or moved, not turned): every canvas column they
 // read is blended down once, then each sample across, with the very sums blendOver makes.
@@ -137,29 +212,9 @@ void unturnedRowOver(const std::uint32_t* top, const std::uint32_t* bottom, std:
     if ((first | second) == 0) continue;
     const __m128i a = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(first)), zero);
     const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(second)), zero);
-    const __m128i wx =
-        _mm_unpacklo_epi64(weight(static_cast<std::uint32_t>((u >> 8) & 255)),
-                           weight(static_cast<std::uint32_t>(((u + du) >> 8) & 255)));
-    const __m128i wx0 = _mm_sub_epi16(_mm_set1_epi16(256), wx);
-    __m128i src = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi64(a, b), wx0),
-                                               _mm_mullo_epi16(_mm_unpackhi_epi64(a, b), wx)),
-                                 8);
-    if constexpr (kTinted) {
-      src = _mm_srli_epi16(_mm_mullo_epi16(src, _mm_unpacklo_epi64(mul, mul)), 8);
-    } else {
-      if ((first & second & kOpaquePair) == kOpaquePair) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(line + i), _mm_packus_epi16(src, zero));
-        continue;
-      }
-    }
-    const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255),
-                                      _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF));
-    const __m128i d =
-        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + i)), zero);
-    __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, inv), _mm_set1_epi16(128));
-    t = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(line + i),
-                     _mm_packus_epi16(_mm_add_epi16(t, src), zero));
+    acrossOverTwo<kTinted>(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b),
+                           weightsOfTwo(u, u + du), line + i,
+                           (first & second & kOpaquePair) == kOpaquePair, mul);
   }
   if (i < i1) {
     const std::uint64_t pair = column(u);
@@ -300,23 +355,10 @@ void resampleOver(const Canvas& src, const Affine& m, std::uint32_t* out, std::p
         checked(line, sp, from, k0);
         std::int64_t u = sp.u + du * k0, v = sp.v + dv * k0;
 #if defined(__SSE2__)
-        auto walk = [&](auto blend) {
-          for (int i = k0; i < k1; ++i, u += du, v += dv) {
-            const auto x = static_cast<size_t>(u >> 16), y = static_cast<size_t>(v >> 16);
-            const std::uint32_t* q = base + y * sw + x;
-            std::uint64_t top, bottom;
-            std::memcpy(&top, q, 8);
-            std::memcpy(&bottom, q + sw, 8);
-            // Clear corners of a round piece cost next to nothing.
-            if ((top | bottom) == 0) continue;
-            line[i] = blend(top, bottom, static_cast<std::uint32_t>((u >> 8) & 255),
-                            static_cast<std::uint32_t>((v >> 8) & 255), line[i], mul);
-          }
-        };
         if (plain)
-          walk(blendOver<false>);
+          turnedRunOver<false>(base, static_cast<size_t>(sw), u, v, du, dv, k0, k1, line, mul);
         else
-          walk(blendOver<true>);
+          turnedRunOver<true>(base, static_cast<size_t>(sw), u, v, du, dv, k0, k1, line, mul);
 #else
         for (int i = k0; i < k1; ++i, u += du, v += dv) {
           const auto x = static_cast<size_t>(u >> 16), y = static_cast<size_t>(v >> 16);
