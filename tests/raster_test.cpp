@@ -16,6 +16,25 @@
 namespace roleta::testing {
 namespace {
 
+// Calls check(x, y, u, v) for every pixel of a side x side picture whose sample place (u, v) in
+// a w x h piece drawn through m lies at least margin inside the piece's outer pixels' centres;
+// gives how many it called it for.
+template <typename Check>
+int eachPixelInside(const Affine& m, int side, int w, int h, double margin, Check check) {
+  const Affine inv = m.inverse();
+  int inside = 0;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      double u, v;
+      inv.apply(x + 0.5, y + 0.5, u, v);
+      u -= 0.5, v -= 0.5;
+      if (u < margin || v < margin || u > w - 1 - margin || v > h - 1 - margin) continue;
+      ++inside;
+      check(x, y, u, v);
+    }
+  return inside;
+}
+
 TEST(Resample, APieceIsLaidInItsTintOverItsWholeArea) {
   constexpr int kSide = 64, kOut = 160;
   constexpr std::uint32_t kColour = 0xFF8040C0u, kUnder = 0xFF102030u;
@@ -43,17 +62,11 @@ TEST(Resample, APieceIsLaidInItsTintOverItsWholeArea) {
     const std::uint32_t expected =
         over(tinted(kColour, alpha, static_cast<std::uint32_t>(c.tint.shade) * alpha >> 8), kUnder);
     // Every output pixel whose four samples lie well inside the piece.
-    const Affine inv = c.m.inverse();
-    int inside = 0;
-    for (int y = 0; y < kOut; ++y)
-      for (int x = 0; x < kOut; ++x) {
-        double u, v;
-        inv.apply(x + 0.5, y + 0.5, u, v);
-        if (u < 2 || v < 2 || u > kSide - 2 || v > kSide - 2) continue;
-        ++inside;
-        ASSERT_EQ(out[static_cast<size_t>(y) * kOut + x], expected)
-            << c.name << ": pixel " << x << "," << y;
-      }
+    const int inside =
+        eachPixelInside(c.m, kOut, kSide, kSide, 1.5, [&](int x, int y, double, double) {
+          ASSERT_EQ(out[static_cast<size_t>(y) * kOut + x], expected)
+              << c.name << ": pixel " << x << "," << y;
+        });
     EXPECT_GT(inside, 1000) << c.name;
   }
 }
@@ -89,36 +102,30 @@ TEST(Resample, EachPixelIsTheBilinearSampleAtItsPlace) {
   for (const Case& c : cases) {
     std::vector<std::uint32_t> out(kOut * kOut, kUnder);
     resampleOver(piece, c.m, out.data(), kOut, {0, 0, kOut, kOut}, c.tint);
-    const Affine inv = c.m.inverse();
-    int inside = 0;
-    for (int y = 0; y < kOut; ++y)
-      for (int x = 0; x < kOut; ++x) {
-        double u, v;
-        inv.apply(x + 0.5, y + 0.5, u, v);
-        u -= 0.5, v -= 0.5;
-        if (u < 0.5 || v < 0.5 || u > kW - 2.5 || v > kH - 2.5) continue;
-        ++inside;
-        const int x0 = static_cast<int>(std::floor(u)), y0 = static_cast<int>(std::floor(v));
-        const double fx = u - x0, fy = v - y0;
-        const std::uint32_t got = out[static_cast<size_t>(y) * kOut + x];
-        double a = 0;
-        std::uint32_t want[4];
-        for (int shift = 24; shift >= 0; shift -= 8) {
-          auto at = [&](int dx, int dy) {
-            return static_cast<double>(piece.row(y0 + dy)[x0 + dx] >> shift & 255);
-          };
-          double s = (at(0, 0) * (1 - fx) + at(1, 0) * fx) * (1 - fy) +
-                     (at(0, 1) * (1 - fx) + at(1, 1) * fx) * fy;
-          s *= (shift == 24 ? 1.0 : c.tint.shade / 256.0) * c.tint.alpha / 256.0;
-          if (shift == 24) a = s;
-          want[shift / 8] = static_cast<std::uint32_t>(
-              std::lround(s + static_cast<double>(kUnder >> shift & 255) * (255 - a) / 255));
-        }
-        for (int shift = 24; shift >= 0; shift -= 8)
-          ASSERT_LE(
-              std::abs(static_cast<int>(got >> shift & 255) - static_cast<int>(want[shift / 8])), 3)
-              << c.name << ": pixel " << x << "," << y << " channel " << shift / 8;
-      }
+    const int inside =
+        eachPixelInside(c.m, kOut, kW, kH, 0.5, [&](int x, int y, double u, double v) {
+          const int x0 = static_cast<int>(std::floor(u)), y0 = static_cast<int>(std::floor(v));
+          const double fx = u - x0, fy = v - y0;
+          const std::uint32_t got = out[static_cast<size_t>(y) * kOut + x];
+          double a = 0;
+          std::uint32_t want[4];
+          for (int shift = 24; shift >= 0; shift -= 8) {
+            auto at = [&](int dx, int dy) {
+              return static_cast<double>(piece.row(y0 + dy)[x0 + dx] >> shift & 255);
+            };
+            double s = (at(0, 0) * (1 - fx) + at(1, 0) * fx) * (1 - fy) +
+                       (at(0, 1) * (1 - fx) + at(1, 1) * fx) * fy;
+            s *= (shift == 24 ? 1.0 : c.tint.shade / 256.0) * c.tint.alpha / 256.0;
+            if (shift == 24) a = s;
+            want[shift / 8] = static_cast<std::uint32_t>(
+                std::lround(s + static_cast<double>(kUnder >> shift & 255) * (255 - a) / 255));
+          }
+          for (int shift = 24; shift >= 0; shift -= 8)
+            ASSERT_LE(
+                std::abs(static_cast<int>(got >> shift & 255) - static_cast<int>(want[shift / 8])),
+                3)
+                << c.name << ": pixel " << x << "," << y << " channel " << shift / 8;
+        });
     EXPECT_GT(inside, 100) << c.name;
   }
 }
