@@ -48,31 +48,6 @@ inline __m128i weight(std::uint32_t w) {
   return _mm_load_si128(reinterpret_cast<const __m128i*>(kWeights.lanes[w]));
 }
 
-// Across two samples, the left one in col's low four lanes and the right one in its high four,
-// tinted when kTinted (by mul: shade, shade, shade, alpha, each out of 256), and then over() onto
-// dst, four channels at a time. An opaque sample simply replaces dst.
-template <bool kTinted>
-inline std::uint32_t acrossOver(__m128i col, std::uint32_t fx, std::uint32_t dst, bool opaque,
-                                [[maybe_unused]] __m128i mul) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i right = _mm_srli_si128(col, 8);
-  const __m128i wx = weight(fx), wx0 = weight(256 - fx);
-  __m128i src =
-      _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(col, wx0), _mm_mullo_epi16(right, wx)), 8);
-  if constexpr (kTinted) {
-    src = _mm_srli_epi16(_mm_mullo_epi16(src, mul), 8);
-  } else {
-    if (opaque) return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(src, zero)));
-  }
-  // dst * (255 - a) / 255, rounded, plus src; no branch, so pixels overlap in the pipeline.
-  const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), _mm_shufflelo_epi16(src, 0xFF));
-  const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(dst)), zero);
-  __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, inv), _mm_set1_epi16(128));
-  t = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-  return static_cast<std::uint32_t>(
-      _mm_cvtsi128_si32(_mm_packus_epi16(_mm_add_epi16(t, src), zero)));
-}
-
 // Down between the channels of two taps above (top) and two below (bottom): 8-bit weights, sums
 // kept under 16 bits.
 inline __m128i down(__m128i top, __m128i bottom, __m128i wy, __m128i wy0) {
@@ -81,22 +56,10 @@ inline __m128i down(__m128i top, __m128i bottom, __m128i wy, __m128i wy0) {
 
 constexpr std::uint64_t kOpaquePair = 0xFF000000FF000000ull;
 
-// blend4 of two taps above and two below, down and then across, then over() onto dst. Where
-// all four taps are opaque so is the sample.
-template <bool kTinted>
-inline std::uint32_t blendOver(std::uint64_t topPair, std::uint64_t bottomPair, std::uint32_t fx,
-                               std::uint32_t fy, const std::uint32_t& dst, __m128i mul) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i top = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(topPair)), zero);
-  const __m128i bottom =
-      _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(bottomPair)), zero);
-  return acrossOver<kTinted>(down(top, bottom, weight(fy), weight(256 - fy)), fx, dst,
-                             (topPair & bottomPair & kOpaquePair) == kOpaquePair, mul);
-}
-
-// acrossOver for two samples side by side: left and right hold each sample's left and right
-// channels, the first sample's in the low four lanes; wx their weights across, the same way.
-// Both are laid over the two pixels at out.
+// Across two samples side by side, tinted when kTinted (by mul: shade, shade, shade, alpha, each
+// out of 256), and then over() onto the two pixels at out, four channels at a time: left and
+// right hold each sample's left and right taps, the first sample's in the low four lanes; wx
+// their weights across, the same way. Opaque samples simply replace what is there.
 template <bool kTinted>
 inline void acrossOverTwo(__m128i left, __m128i right, __m128i wx, std::uint32_t* out, bool opaque,
                           [[maybe_unused]] __m128i mul) {
@@ -112,12 +75,36 @@ inline void acrossOverTwo(__m128i left, __m128i right, __m128i wx, std::uint32_t
       return;
     }
   }
+  // dst * (255 - a) / 255, rounded, plus src; no branch, so pixels overlap in the pipeline.
   const __m128i inv =
       _mm_sub_epi16(_mm_set1_epi16(255), _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF));
   const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(out)), zero);
   __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, inv), _mm_set1_epi16(128));
   t = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(_mm_add_epi16(t, src), zero));
+}
+
+// acrossOverTwo for one sample, the left one in col's low four lanes and the right one in its
+// high four, laid over dst: only the ends of runs take one sample at a time.
+template <bool kTinted>
+inline std::uint32_t acrossOver(__m128i col, std::uint32_t fx, std::uint32_t dst, bool opaque,
+                                __m128i mul) {
+  std::uint32_t pair[2] = {dst, 0};
+  acrossOverTwo<kTinted>(col, _mm_srli_si128(col, 8), weight(fx), pair, opaque, mul);
+  return pair[0];
+}
+
+// blend4 of two taps above and two below, down and then across, then over() onto dst. Where
+// all four taps are opaque so is the sample.
+template <bool kTinted>
+inline std::uint32_t blendOver(std::uint64_t topPair, std::uint64_t bottomPair, std::uint32_t fx,
+                               std::uint32_t fy, const std::uint32_t& dst, __m128i mul) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i top = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(topPair)), zero);
+  const __m128i bottom =
+      _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(bottomPair)), zero);
+  return acrossOver<kTinted>(down(top, bottom, weight(fy), weight(256 - fy)), fx, dst,
+                             (topPair & bottomPair & kOpaquePair) == kOpaquePair, mul);
 }
 
 inline __m128i weightsOfTwo(std::int64_t first, std::int64_t second) {
