@@ -622,10 +622,11 @@ struct LookPainter::State {
           // Ops are made ready before the band, each a part of its own.
           for (Op* op : g.ops) {
             if (op->ready()) continue;
+            const double step = op->kind == Op::Kind::Fill ? softenStep(op->blur) : 1;
             const double pixels =
                 op->kind == Op::Kind::Mask
                     ? static_cast<double>(op->picture->width()) * op->picture->height()
-                    : static_cast<double>(w) * h;
+                    : static_cast<double>(w) * h / (step * step);
             double& cost = op->kind == Op::Kind::Mask ? partCosts.maskPixel : partCosts.softenPixel;
             if (!mayBegin(cost * pixels)) return false;
             const auto began = std::chrono::steady_clock::now();

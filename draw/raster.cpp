@@ -205,40 +205,6 @@ void softenArea(std::vector<float>& v, int w, int h, double blur) {
   }
 }
 
-// A wide blur is worked out on a coarser grid and scaled back up: a soft shadow has no detail
-// to lose, and the work drops with the square of the step.
-void softenLarge(std::vector<float>& v, int w, int h, double blur) {
-  const int f = blur >= 12 ? static_cast<int>(blur / 6) : 1;
-  if (f <= 1) {
-    softenArea(v, w, h, blur);
-    return;
-  }
-  const int sw = (w + f - 1) / f, sh = (h + f - 1) / f;
-  std::vector<float> small(static_cast<size_t>(sw) * sh, 0.f);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      small[static_cast<size_t>(y / f) * sw + x / f] += v[static_cast<size_t>(y) * w + x];
-  const float norm = 1.f / static_cast<float>(f * f);
-  for (float& c : small) c *= norm;
-  softenArea(small, sw, sh, blur / f);
-  auto at = [&](int x, int y) {
-    return small[static_cast<size_t>(std::clamp(y, 0, sh - 1)) * sw + std::clamp(x, 0, sw - 1)];
-  };
-  for (int y = 0; y < h; ++y) {
-    const float sy = (static_cast<float>(y) + 0.5f) / static_cast<float>(f) - 0.5f;
-    const int y0 = static_cast<int>(std::floor(sy));
-    const float fy = sy - static_cast<float>(y0);
-    for (int x = 0; x < w; ++x) {
-      const float sx = (static_cast<float>(x) + 0.5f) / static_cast<float>(f) - 0.5f;
-      const int x0 = static_cast<int>(std::floor(sx));
-      const float fx = sx - static_cast<float>(x0);
-      v[static_cast<size_t>(y) * w + x] =
-          (at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx) * (1 - fy) +
-          (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy;
-    }
-  }
-}
-
 }  // namespace
 
 PixelRect boundsOf(const Affine& m, double w, double h) {
@@ -399,16 +365,54 @@ void Canvas::fill(const std::vector<Path>& paths, const Paint& paint, Rows rows)
   }
 }
 
+int softenStep(double blur) {
+  return blur >= 12 ? static_cast<int>(blur / 6) : 1;
+}
+
 Softened soften(const std::vector<Path>& paths, double blur, int w, int h) {
   Softened soft;
   soft.r = reach(paths, std::ceil(blur * 1.5) + 1, w, h);
   if (soft.r.empty()) return soft;
+  // A cell's exact coverage is the mean of its pixels' exact coverage: the outlines are filled
+  // on the grid itself.
+  const int f = softenStep(blur);
+  soft.step = f;
+  soft.gridW = (soft.r.width() + f - 1) / f;
+  soft.gridH = (soft.r.height() + f - 1) / f;
+  std::vector<Path> onGrid = paths;
+  for (Path& p : onGrid)
+    for (Pt& q : p) q = {(q.x - soft.r.x0) / f, (q.y - soft.r.y0) / f};
   static thread_local std::vector<float> scratch;
-  Coverage cov(soft.r.width(), soft.r.height(), scratch);
-  addEdges(cov, paths, soft.r.x0, soft.r.y0);
+  Coverage cov(soft.gridW, soft.gridH, scratch);
+  addEdges(cov, onGrid, 0, 0);
   soft.cov = cov.resolve();
-  softenLarge(soft.cov, soft.r.width(), soft.r.height(), blur);
+  softenArea(soft.cov, soft.gridW, soft.gridH, blur / f);
   return soft;
+}
+
+const float* Softened::row(int y, std::vector<float>& line) const {
+  if (step == 1) return &cov[static_cast<size_t>(y) * gridW];
+  // Bilinear between the centres of the cells, the edge cells held beyond them: down between
+  // two rows of the grid, then across.
+  const int w = r.width();
+  const float f = static_cast<float>(step);
+  const float sy = (static_cast<float>(y) + 0.5f) / f - 0.5f;
+  const int y0 = static_cast<int>(std::floor(sy));
+  const float fy = sy - static_cast<float>(y0);
+  const float* above = &cov[static_cast<size_t>(std::clamp(y0, 0, gridH - 1)) * gridW];
+  const float* below = &cov[static_cast<size_t>(std::clamp(y0 + 1, 0, gridH - 1)) * gridW];
+  line.resize(static_cast<size_t>(w + gridW));
+  float* down = line.data() + w;
+  for (int x = 0; x < gridW; ++x) down[x] = above[x] + (below[x] - above[x]) * fy;
+  for (int x = 0; x < w; ++x) {
+    const float sx = (static_cast<float>(x) + 0.5f) / f - 0.5f;
+    const int x0 = static_cast<int>(std::floor(sx));
+    const float fx = sx - static_cast<float>(x0);
+    const float left = down[std::clamp(x0, 0, gridW - 1)];
+    const float right = down[std::clamp(x0 + 1, 0, gridW - 1)];
+    line[static_cast<size_t>(x)] = left + (right - left) * fx;
+  }
+  return line.data();
 }
 
 void Canvas::fill(const Softened& soft, const Paint& paint, Rows rows) {
@@ -416,10 +420,9 @@ void Canvas::fill(const Softened& soft, const Paint& paint, Rows rows) {
   const PixelRect r = soft.r & rowsOf(rows);
   if (r.empty()) return;
   const RowPainter painter(paint);
-  const int rw = soft.r.width();
+  static thread_local std::vector<float> line;
   for (int y = r.y0; y < r.y1; ++y)
-    painter.row(row(y), &soft.cov[static_cast<size_t>(y - soft.r.y0) * rw], y, soft.r.x0,
-                soft.r.x1);
+    painter.row(row(y), soft.row(y - soft.r.y0, line), y, soft.r.x0, soft.r.x1);
 }
 
 void Canvas::over(const Canvas& src, const Affine& m, Rows rows) {

@@ -92,11 +92,20 @@ struct Tint {
   bool operator==(const Tint& o) const = default;
 };
 
-// A blurred fill's coverage, worked out once and then laid a band at a time.
+// A blurred fill's coverage, worked out once and then laid a band at a time. A wide blur is
+// worked out on a grid of step x step pixel cells and scaled back up a row at a time as it is
+// laid: a soft shadow has no detail to lose, and the work before the first band drops with the
+// square of the step.
 struct Softened {
   PixelRect r;
-  std::vector<float> cov;  // r.width() x r.height(), 0 to 1
+  int step = 1;
+  int gridW = 0, gridH = 0;  // the grid's size: r's, when the step is 1
+  std::vector<float> cov;    // gridW x gridH, 0 to 1
+  // The coverage of row y of r, r.width() values: in cov, or scaled up into line.
+  const float* row(int y, std::vector<float>& line) const;
 };
+// The grid step soften() works out a blur of this many pixels on.
+int softenStep(double blur);
 
 class Canvas {
  public:
