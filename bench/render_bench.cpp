@@ -53,6 +53,7 @@ class Screen {
   Game& game() { return session_->game(); }
   Renderer& renderer() { return *renderer_; }
   void resize(int w, int h) {
+    if (renderer_) renderer_->keepFrame(surface_);
     if (surface_ != nullptr) SDL_FreeSurface(surface_);
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (renderer_) renderer_->invalidate();
@@ -80,8 +81,7 @@ class Screen {
   void settle(int n = 600) {
     for (int i = 0; i < n; ++i) {
       frame();
-      if (!renderer_->stale(game().stage()) &&
-          !renderer_->workAhead(game().stage(), Clock::now()))
+      if (!renderer_->stale(game().stage()) && !renderer_->workAhead(game().stage(), Clock::now()))
         break;
     }
   }
@@ -250,8 +250,8 @@ void ScriptedSession(benchmark::State& state) {
     state.counters["frames"] = static_cast<double>(times.size());
     state.counters["worst_ms"] = worst;
     state.counters["median_ms"] = sorted[sorted.size() / 2];
-    state.counters["over_8ms"] =
-        static_cast<double>(std::count_if(times.begin(), times.end(), [](double t) { return t > 8; }));
+    state.counters["over_8ms"] = static_cast<double>(
+        std::count_if(times.begin(), times.end(), [](double t) { return t > 8; }));
     state.counters["over_16.7ms"] = static_cast<double>(
         std::count_if(times.begin(), times.end(), [](double t) { return t > 16.7; }));
   }

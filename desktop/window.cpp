@@ -292,8 +292,11 @@ void GameWindow::handle(const SDL_Event& e, Events& outcome) {
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && game.stage().editing() != nullptr)
         game.stage().endEditing();
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        // A new size: a new framebuffer, drawn whole.
-        if (surface_ != nullptr) surface_ = SDL_GetWindowSurface(window_);
+        // A new size: a new framebuffer, the frame before drawn on it scaled at once.
+        if (surface_ != nullptr) {
+          renderer_->keepFrame(surface_);
+          surface_ = SDL_GetWindowSurface(window_);
+        }
         renderer_->invalidate();
       }
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {

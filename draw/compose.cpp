@@ -8,6 +8,14 @@
 
 namespace roleta {
 
+bool Drawn::near(const Drawn& o, double px) const {
+  constexpr double kRounding = 1e-6;
+  return serial == o.serial && tint == o.tint && std::abs(m.a - o.m.a) < kRounding &&
+         std::abs(m.b - o.m.b) < kRounding && std::abs(m.c - o.m.c) < kRounding &&
+         std::abs(m.d - o.m.d) < kRounding && std::abs(m.tx - o.m.tx) <= px + kRounding &&
+         std::abs(m.ty - o.m.ty) <= px + kRounding;
+}
+
 bool wholeShift(const Affine& m) {
   return m.a == 1 && m.d == 1 && m.b == 0 && m.c == 0 && m.tx == std::floor(m.tx) &&
          m.ty == std::floor(m.ty);
@@ -147,6 +155,31 @@ void Backdrop::compose(std::uint32_t* pixels, std::ptrdiff_t stride, const Pixel
                   static_cast<size_t>(area.width()) * 4);
   }
   composeArea(pixels, stride, drawn, items, count, items.size(), background);
+}
+
+void KeptFrame::keep(const std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& area,
+                     const Affine& to) {
+  picture_ = std::make_unique<Canvas>(area.width(), area.height());
+  for (int y = area.y0; y < area.y1; ++y) {
+    const std::uint32_t* in = pixels + static_cast<std::ptrdiff_t>(y) * stride + area.x0;
+    std::uint32_t* out = picture_->row(y - area.y0);
+    // An RGB888 picture's top byte is not alpha: the stage is opaque throughout.
+    for (int x = 0; x < area.width(); ++x) out[x] = in[x] | 0xFF000000u;
+  }
+  area_ = area;
+  to_ = to;
+}
+
+Affine KeptFrame::moved(const Affine& to) const {
+  return to * to_.inverse();
+}
+
+void KeptFrame::lay(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& area,
+                    const Affine& to) {
+  if (picture_ == nullptr) return;
+  resampleOver(*picture_, moved(to) * Affine::translate(area_.x0, area_.y0), pixels, stride, area,
+               {});
+  picture_.reset();
 }
 
 }  // namespace roleta

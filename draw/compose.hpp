@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "draw/look_cache.hpp"
@@ -22,6 +23,8 @@ struct Drawn {
     return serial == o.serial && tint == o.tint && m.a == o.m.a && m.b == o.m.b && m.c == o.m.c &&
            m.d == o.m.d && m.tx == o.m.tx && m.ty == o.m.ty;
   }
+  // The same piece drawn the same way but for a place up to px pixels off, and rounding.
+  bool near(const Drawn& o, double px) const;
 };
 
 // Whether m only moves a piece by whole pixels.
@@ -29,8 +32,7 @@ bool wholeShift(const Affine& m);
 
 // Draws the items [from, to) touching area, in order; from the first, over a fill of background.
 void composeArea(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& area,
-                 const std::vector<Drawn>& items, size_t from, size_t to,
-                 std::uint32_t background);
+                 const std::vector<Drawn>& items, size_t from, size_t to, std::uint32_t background);
 
 // What lies under the part of a frame that keeps changing (a turning wheel on a still
 // background), kept from one frame to the next: a frame that changes there again draws only
@@ -48,6 +50,28 @@ class Backdrop {
   size_t count_ = 0;
   std::uint64_t signature_ = 0;
   std::vector<std::uint32_t> pixels_;
+};
+
+// The stage as an output showed it before the output changed size, kept for one frame: the
+// first frame at the new size is that picture scaled, which costs about one resampled screen,
+// with only what changed since drawn anew over it, while the looks are painted again at the
+// new size. Without it that frame lays every piece scaled, several screens' worth.
+class KeptFrame {
+ public:
+  // Keeps the pixels of area, where the stage lay; to is what took stage units to them.
+  void keep(const std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& area,
+            const Affine& to);
+  bool held() const { return picture_ != nullptr; }
+  // What takes the pixels of the output before to where they lie when stage units go through to.
+  Affine moved(const Affine& to) const;
+  // Lays the picture into area, scaled as to says, and lets go of it.
+  void lay(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& area, const Affine& to);
+  void clear() { picture_.reset(); }
+
+ private:
+  std::unique_ptr<Canvas> picture_;
+  PixelRect area_;
+  Affine to_;
 };
 
 }  // namespace roleta

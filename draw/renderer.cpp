@@ -122,6 +122,7 @@ struct Renderer::Impl {
   std::vector<Drawn> items, previous;
   std::vector<char> changed;
   Backdrop backdrop;
+  KeptFrame kept;
   std::vector<SDL_Rect> rects;
   LookCache::Found found;
   std::uint64_t aheadChanges = ~std::uint64_t{0};
@@ -232,11 +233,15 @@ struct Renderer::Impl {
     for (const auto& child : view.children()) walk(*child, m, tint, stage, bannerView, shown);
   }
 
+  Affine stageToOutput() const {
+    return Affine::translate(box.left, box.top) * Affine::scaling(scale, scale);
+  }
+
   void build(Stage& stage) {
     items.clear();
     FrameView& root = stage.root();
     const FrameView* bannerView = root.child(kBannerView);
-    const Affine at = Affine::translate(box.left, box.top) * Affine::scaling(scale, scale);
+    const Affine at = stageToOutput();
     walk(root, at, {}, stage, bannerView, true);
     if (bannerView == nullptr && bannerOn()) addLook(root, overlays->banner, at, {}, stage);
     if (noticeOn(stage)) addLook(root, overlays->notice, at, {}, stage);
@@ -246,14 +251,16 @@ struct Renderer::Impl {
   // ---- what changed, and drawing it
 
   // The parts of the output that differ from the last frame; changed[i] comes to tell whether
-  // items[i] is new.
-  std::vector<PixelRect> changedAreas() {
+  // items[i] is new. A piece that stayed lies where it lay, or up to offBy pixels from there.
+  std::vector<PixelRect> changedAreas(double offBy = 0) {
     std::vector<PixelRect> areas;
     changed.assign(items.size(), 1);
     if (whole) return {PixelRect{0, 0, outW, outH}};
+    auto same = [offBy](const Drawn& a, const Drawn& b) {
+      return offBy == 0 ? a.same(b) : a.near(b, offBy);
+    };
     if (items.size() == previous.size() &&
-        std::equal(items.begin(), items.end(), previous.begin(),
-                   [](const Drawn& a, const Drawn& b) { return a.same(b); }))
+        std::equal(items.begin(), items.end(), previous.begin(), same))
       return areas;
     std::unordered_multimap<std::uint64_t, size_t> before;
     before.reserve(previous.size());
@@ -261,12 +268,13 @@ struct Renderer::Impl {
     std::vector<char> matched(previous.size(), 0);
     for (size_t i = 0; i < items.size(); ++i) {
       const Drawn& d = items[i];
-      bool kept = false;
+      bool stayed = false;
       auto [from, to] = before.equal_range(d.serial);
-      for (auto it = from; it != to && !kept; ++it)
-        if (!matched[it->second] && previous[it->second].same(d)) matched[it->second] = kept = true;
-      changed[i] = !kept;
-      if (!kept) areas.push_back(d.bounds);
+      for (auto it = from; it != to && !stayed; ++it)
+        if (!matched[it->second] && same(previous[it->second], d))
+          matched[it->second] = stayed = true;
+      changed[i] = !stayed;
+      if (!stayed) areas.push_back(d.bounds);
     }
     for (size_t i = 0; i < previous.size(); ++i)
       if (!matched[i]) areas.push_back(previous[i].bounds);
@@ -277,12 +285,36 @@ struct Renderer::Impl {
     return areas;
   }
 
+  // The first frame at a new size, drawn from the frame kept before: the parts of the output
+  // that differ from that frame scaled, where the pieces of the frame before lie now.
+  std::vector<PixelRect> changedSinceKept() {
+    const Affine moved = kept.moved(stageToOutput());
+    for (Drawn& d : previous) {
+      d.m = moved * d.m;
+      const PixelRect& b = d.bounds;
+      const PixelRect now = boundsOf(moved * Affine::translate(b.x0, b.y0), b.width(), b.height());
+      d.bounds = PixelRect{now.x0 - 1, now.y0 - 1, now.x1 + 1, now.y1 + 1} & clip;
+    }
+    whole = false;
+    // Pieces lay on whole pixels at the size before, so one that stayed may lie up to half of
+    // such a pixel off, scaled.
+    return changedAreas(std::max(1.0, moved.scale()));
+  }
+
   void drawCpu(SDL_Surface* target, const std::vector<PixelRect>& areas) {
     const Uint32 format = target->format->format;
     if (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_RGB888) return;
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
     auto* pixels = static_cast<std::uint32_t*>(target->pixels);
     const std::ptrdiff_t stride = target->pitch / 4;
+    const PixelRect output{0, 0, target->w, target->h};
+    const bool fromKept = kept.held();
+    if (fromKept) {
+      // The frame before, scaled, beside the bars, under what changed since.
+      composeArea(pixels, stride, output, {}, 0, 0, kBars);
+      kept.lay(pixels, stride, clip, stageToOutput());
+      rects.push_back(sdlRect(output));
+    }
     // The largest area keeps what lies under its changes for the next frame, unless it is the
     // whole stage: that is drawn once (a card shown, a screen changed), and a copy of all of it
     // would cost a screen's worth of memory for nothing.
@@ -291,13 +323,13 @@ struct Renderer::Impl {
                          [](const auto& a, const auto& b) { return a.area() < b.area(); });
     for (auto r = areas.begin(); r != areas.end(); ++r) {
       // The bars beside the stage, then the stage.
-      const PixelRect all = *r & PixelRect{0, 0, target->w, target->h};
+      const PixelRect all = *r & output;
       if ((all & clip) != all) composeArea(pixels, stride, all, {}, 0, 0, kBars);
       if (r == largest && !whole && (all & clip) != clip)
         backdrop.compose(pixels, stride, all & clip, items, changed, kBars);
       else
         composeArea(pixels, stride, all & clip, items, 0, items.size(), kBars);
-      rects.push_back(sdlRect(all));
+      if (!fromKept) rects.push_back(sdlRect(all));
     }
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
   }
@@ -403,13 +435,17 @@ struct Renderer::Impl {
       cache.work(deadline, Need::Now, FirstPart::Anyway);
       build(stage);
     }
-    const std::vector<PixelRect> areas = changedAreas();
-    if (!areas.empty()) {
+    // The frame kept from before a change of size is drawn from, when the frame has a deadline:
+    // one without (a screenshot) is drawn whole.
+    if (deadline == Deadline::max() || target == nullptr) kept.clear();
+    const std::vector<PixelRect> areas = kept.held() ? changedSinceKept() : changedAreas();
+    if (!areas.empty() || kept.held()) {
       if (sdl != nullptr)
         drawGpu();
       else if (target != nullptr)
         drawCpu(target, areas);
     }
+    kept.clear();
     // Counted before the looks this frame lacks are painted, so that the next frame shows them.
     drawnPainted = cache.paintedCount();
     // Looks this frame lacks are painted while its time lasts, and shown in the next one. One
@@ -447,6 +483,19 @@ struct Renderer::Impl {
     if (stage.editing() != nullptr) at = (stage.nowUs() / kCaretUs + 1) * kCaretUs;
     if (noticeOn(stage)) at = std::min(at, saveFailedUntilUs);
     return at;
+  }
+
+  void keepFrame(SDL_Surface* picture) {
+    // Only a whole frame this renderer drew on the CPU, at the picture's size.
+    if (sdl != nullptr || picture == nullptr || whole || picture->w != outW || picture->h != outH ||
+        clip.empty())
+      return;
+    const Uint32 format = picture->format->format;
+    if (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_RGB888) return;
+    if (SDL_MUSTLOCK(picture) && SDL_LockSurface(picture) != 0) return;
+    kept.keep(static_cast<const std::uint32_t*>(picture->pixels), picture->pitch / 4, clip,
+              stageToOutput());
+    if (SDL_MUSTLOCK(picture)) SDL_UnlockSurface(picture);
   }
 
   // ---- painting ahead
@@ -539,7 +588,12 @@ void Renderer::invalidate() {
   impl_->whole = true;
 }
 
+void Renderer::keepFrame(SDL_Surface* picture) {
+  impl_->keepFrame(picture);
+}
+
 void Renderer::forget() {
+  impl_->kept.clear();
   impl_->cache.clear();
   impl_->backdrop.clear();
   impl_->previous.clear();

@@ -71,6 +71,11 @@ class Renderer {
   // The output lost its pixels (a window exposed, resized or given a new surface): the next
   // frame is drawn whole.
   void invalidate();
+  // The picture drawn into on the CPU is about to go, for one of another size: the frame it
+  // holds is kept, and the next frame is that frame scaled with only what changed since drawn
+  // anew, which costs about one screen resampled where drawing whole costs several. A picture
+  // not holding the last frame whole is not kept. Call it before invalidate().
+  void keepFrame(SDL_Surface* picture);
   // Lets go of every painted piece (SDL lost its textures).
   void forget();
 

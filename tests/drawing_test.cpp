@@ -4,11 +4,13 @@
 // renderer draws either every display tick, as a window does, or only now and then, as the
 // runner's screenshots do, so its picture has to catch up with many changes at once. The output
 // also changes size mid-visit, as a window resized or a phone turned does: the keeping renderer
-// then paints with no time to spare, drawing what it painted at the old size scaled meanwhile,
-// and once it has caught up its picture must be the new size's drawn whole.
+// then draws its first frame from the frame before, scaled, paints with no time to spare,
+// drawing what it painted at the old size scaled meanwhile, and once it has caught up its
+// picture must be the new size's drawn whole.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -101,8 +103,10 @@ class Visit {
       whole_->follow(game().stage());
     }
   }
-  // A new output size for both, as a window gives it: new pictures, drawn whole next.
+  // A new output size for both, as a window gives it: new pictures, the keeping renderer's
+  // drawn from the frame before, the other's drawn whole.
   void resize(int w, int h) {
+    kept_->keepFrame(keptPicture_);
     for (auto& s : {&keptPicture_, &wholePicture_}) {
       SDL_FreeSurface(*s);
       *s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -131,6 +135,30 @@ class Visit {
     for (int frame = 0; frame < 20000; ++frame)
       if (!kept_->workAhead(game().stage(), kNoTime)) return true;
     return false;
+  }
+  // The keeping renderer's picture as it stands beside the frame drawn whole with no time to
+  // spare, every piece drawn as it was painted, scaled: the mean difference of a channel, and
+  // the share of pixels with a channel off by much.
+  void expectNear(const std::string& where) {
+    whole_->invalidate();
+    whole_->draw(game().stage(), wholePicture_, kNoTime);
+    const int w = keptPicture_->w, h = keptPicture_->h;
+    const auto* a = static_cast<const std::uint32_t*>(keptPicture_->pixels);
+    const auto* b = static_cast<const std::uint32_t*>(wholePicture_->pixels);
+    double sum = 0;
+    long far = 0;
+    for (int i = 0; i < w * h; ++i) {
+      int most = 0;
+      for (int shift : {0, 8, 16}) {
+        const int d = std::abs(static_cast<int>((a[i] >> shift) & 255) -
+                               static_cast<int>((b[i] >> shift) & 255));
+        sum += d;
+        most = std::max(most, d);
+      }
+      far += most > 48;
+    }
+    EXPECT_LT(sum / (3.0 * w * h), 3.0) << where;
+    EXPECT_LT(static_cast<double>(far) / (w * h), 0.03) << where;
   }
   // Both pictures of the frame now; where they differ, the first pixel that does.
   void expectSame(const std::string& where, Kept kept = Kept::Drawn) {
@@ -278,6 +306,31 @@ TEST(DrawingResized, APictureCaughtUpAfterANewSizeIsTheFrameDrawnWhole) {
       v.expectSame(where, Kept::AsItStands);
     }
   }
+}
+
+// The first frame at a new size is the frame before it scaled, but for what changed since: the
+// wheel turning on, and the menu closed after the frame was kept.
+TEST(DrawingResized, TheFirstFrameAtANewSizeIsTheFrameBeforeScaledWithWhatChangedSince) {
+  Visit v(Drawing::EveryTick);
+  v.ticks(60);
+  v.tap(el::kStart);
+  v.ticks(30);
+  v.tap(el::kSpin1);
+  v.ticks(20);
+  v.resize(720, 1280);
+  v.ticksWithNoTime(1);
+  v.expectNear("the wheel turning, the window made larger");
+  v.ticks(30);
+  v.tap(el::kMenuToggle);
+  v.ticks(30);
+  v.resize(kWidth, kHeight);
+  v.tap(el::kMenuToggle);
+  v.ticksWithNoTime(1);
+  v.expectNear("the menu closed, the window made smaller");
+  v.ticks(30);
+  v.resize(kHeight, kWidth);
+  v.ticksWithNoTime(1);
+  v.expectNear("the wheel turning, the phone turned");
 }
 
 // Looks asked for ahead get painted even where no part of them fits in a frame's time, so the

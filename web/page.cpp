@@ -119,7 +119,11 @@ void BrowserPage::newPicture() {
   int w = 1, h = 1;
   SDL_GetWindowSizeInPixels(window_, &w, &h);
   if (picture_ != nullptr && picture_->w == w && picture_->h == h) return;
-  if (picture_ != nullptr) SDL_FreeSurface(picture_);
+  if (picture_ != nullptr) {
+    // The frame it holds is shown scaled on the new one at once.
+    renderer_->keepFrame(picture_);
+    SDL_FreeSurface(picture_);
+  }
   picture_ = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32,
                                             SDL_PIXELFORMAT_ARGB8888);
   if (picture_ == nullptr)
