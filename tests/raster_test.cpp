@@ -1,6 +1,7 @@
 // The CPU painter's resampling: a piece drawn turned, scaled or moved by a fraction of a pixel,
 // plain or tinted (a face fading in, a button drawn pressed), lays its colour the same way over
-// its whole area, the inside as well as the rim near its edges.
+// its whole area, the inside as well as the rim near its edges. And a shadow's softening, narrow
+// or wide (worked out on a coarser grid), keeps the shape's weight where the shape is.
 #include "draw/raster.hpp"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,36 @@ TEST(Resample, EachPixelIsTheBilinearSampleAtItsPlace) {
                 << c.name << ": pixel " << x << "," << y << " channel " << shift / 8;
         });
     EXPECT_GT(inside, 100) << c.name;
+  }
+}
+
+// A 200 x 100 rectangle softened, narrow and wide: its coverage adds up to its area, is whole in
+// its middle, clear far outside, and the same on either side of its centre, each way.
+TEST(Soften, AShadowKeepsItsShapesWeightAroundItsPlace) {
+  const Path rect = {{100, 100}, {300, 100}, {300, 200}, {100, 200}};
+  for (const double blur : {4.0, 11.0, 12.0, 24.0, 30.0}) {
+    SCOPED_TRACE(blur);
+    const Softened soft = soften({rect}, blur, 400, 300);
+    ASSERT_FALSE(soft.r.empty());
+    std::vector<float> line;
+    std::vector<std::vector<float>> rows;
+    double sum = 0;
+    for (int y = 0; y < soft.r.height(); ++y) {
+      const float* row = soft.row(y, line);
+      rows.emplace_back(row, row + soft.r.width());
+      for (float c : rows.back()) sum += c;
+    }
+    EXPECT_NEAR(sum, 200.0 * 100.0, 200.0);
+    auto at = [&](int x, int y) {
+      if (x < soft.r.x0 || x >= soft.r.x1 || y < soft.r.y0 || y >= soft.r.y1) return 0.f;
+      return rows[static_cast<size_t>(y - soft.r.y0)][static_cast<size_t>(x - soft.r.x0)];
+    };
+    EXPECT_NEAR(at(200, 150), 1.0, 0.02);
+    EXPECT_LT(at(100 - static_cast<int>(blur) * 2, 150), 0.01);
+    for (int d = 0; d < 150; d += 7) {
+      EXPECT_NEAR(at(200 - d, 150), at(199 + d, 150), 0.03) << d;
+      EXPECT_NEAR(at(200, 150 - d), at(200, 149 + d), 0.03) << d;
+    }
   }
 }
 
