@@ -141,19 +141,22 @@ const Painted* LookCache::smear(const FrameView& view, const nlohmann::json& loo
                                 std::string_view field, double scale) {
   const int content = contentOf(look);
   const Key key = keyOf(content, frame, Kind::Smear, field);
-  if (auto it = painted_.find(key); it != painted_.end() && it->second->scale == scale) {
+  // One painted at another scale is drawn scaled while it is made again.
+  const Painted* before = nullptr;
+  if (auto it = painted_.find(key); it != painted_.end()) {
     it->second->used = frame_;
-    return it->second.get();
+    if (it->second->scale == scale) return it->second.get();
+    before = it->second.get();
   }
   if (std::any_of(jobs_.begin(), jobs_.end(), [&](const auto& j) { return j->key == key; }))
-    return nullptr;
+    return before;
   // Made from the look's layers as painted at this scale.
   const LookLayers& layers = contents_[static_cast<size_t>(content)].layers;
   std::vector<std::shared_ptr<const Painted>> sources;
   for (Kind kind : {Kind::Fixed, Kind::PerFrame}) {
     if (!(kind == Kind::Fixed ? layers.fixed : layers.perFrame)) continue;
     auto it = painted_.find(keyOf(content, frame, kind, field));
-    if (it == painted_.end() || it->second->scale != scale) return nullptr;
+    if (it == painted_.end() || it->second->scale != scale) return before;
     sources.push_back(it->second);
   }
   std::vector<const Piece*> pieces;
@@ -174,7 +177,7 @@ const Painted* LookCache::smear(const FrameView& view, const nlohmann::json& loo
   auto at = std::find_if(jobs_.begin(), jobs_.end(),
                          [](const auto& j) { return j->need == Need::Ahead; });
   jobs_.insert(at, std::move(job));
-  return nullptr;
+  return before;
 }
 
 bool LookCache::ready(const nlohmann::json& look, int frame, std::string_view field,

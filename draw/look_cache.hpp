@@ -94,8 +94,8 @@ class LookCache {
   };
   void find(const FrameView& view, const nlohmann::json& look, int frame, std::string_view field,
             double scale, const Place& place, Need need, Found& out);
-  // The smeared face of a turning look, once its layers are painted; asks for it when missing,
-  // after the looks needed now.
+  // The smeared face of a turning look, once its layers are painted; asks for it when missing
+  // or painted at another scale (drawn scaled meanwhile), after the looks needed now.
   const Painted* smear(const FrameView& view, const nlohmann::json& look, int frame,
                        std::string_view field, double scale);
   // Whether every layer of the look is painted at this scale (for looks asked for ahead).

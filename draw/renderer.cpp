@@ -203,7 +203,9 @@ struct Renderer::Impl {
     if (smeared != nullptr) {
       Tint faded = tint;
       faded.alpha = static_cast<int>(std::lround(tint.alpha * std::min(1.0, smear)));
-      for (const Piece& p : smeared->pieces) add(p, d, sharp ? faded : tint);
+      const double at = smeared->scale;
+      const Affine sd = at == scale ? d : m * Affine::scaling(1 / at, 1 / at);
+      for (const Piece& p : smeared->pieces) add(p, sd, sharp ? faded : tint);
     }
     return true;
   }

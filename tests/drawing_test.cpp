@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -94,6 +95,17 @@ class Visit {
       whole_->follow(game().stage());
     }
   }
+  // Ticks with the keeping renderer drawing as a shell does with time to spare, painting ahead
+  // after each frame.
+  void ticksWithTime(int n) {
+    for (int i = 0; i < n; ++i) {
+      game().tick();
+      const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+      kept_->draw(game().stage(), keptPicture_, deadline);
+      kept_->workAhead(game().stage(), deadline);
+      whole_->follow(game().stage());
+    }
+  }
   // Ticks until the wheel has halted and its drawn angle is where the stage says in both:
   // only the keeping renderer draws them.
   void untilHalted() {
@@ -159,6 +171,29 @@ class Visit {
     }
     EXPECT_LT(sum / (3.0 * w * h), 3.0) << where;
     EXPECT_LT(static_cast<double>(far) / (w * h), 0.03) << where;
+  }
+  // How much the keeping renderer's picture changes from one pixel to the next, across, on
+  // average over the square of side 2 r stage units whose centre lies above a view's by up,
+  // and scaled to a change per stage unit: sharp labels on a face make it high, a smeared face
+  // low, at any size.
+  double roughness(std::string_view path, double up, double r) {
+    double cx = 0, cy = 0;
+    game().stage().centreOf(game().view(std::string(path)), cx, cy);
+    cy -= up;
+    const Letterbox box = letterboxFor(keptPicture_->w, keptPicture_->h, game().stage().scene());
+    double x0, y0, x1, y1;
+    box.toOutput(cx - r, cy - r, x0, y0);
+    box.toOutput(cx + r, cy + r, x1, y1);
+    const auto* px = static_cast<const std::uint32_t*>(keptPicture_->pixels);
+    const int w = keptPicture_->w;
+    double sum = 0;
+    long n = 0;
+    for (int y = static_cast<int>(y0); y < static_cast<int>(y1); ++y)
+      for (int x = static_cast<int>(x0); x + 1 < static_cast<int>(x1); ++x, ++n)
+        for (int shift : {0, 8, 16})
+          sum += std::abs(static_cast<int>((px[y * w + x] >> shift) & 255) -
+                          static_cast<int>((px[y * w + x + 1] >> shift) & 255));
+    return sum / static_cast<double>(std::max(1L, n)) * box.scale;
   }
   // Both pictures of the frame now; where they differ, the first pixel that does.
   void expectSame(const std::string& where, Kept kept = Kept::Drawn) {
@@ -331,6 +366,26 @@ TEST(DrawingResized, TheFirstFrameAtANewSizeIsTheFrameBeforeScaledWithWhatChange
   v.resize(kHeight, kWidth);
   v.ticksWithNoTime(1);
   v.expectNear("the wheel turning, the phone turned");
+}
+
+// A face spinning fast is drawn smeared, and stays smeared through a new size: the smear
+// painted at the size before is drawn scaled until it is painted again, not the sharp face.
+TEST(DrawingResized, AFaceSpinningFastStaysSmearedAtANewSize) {
+  Visit v(Drawing::EveryTick);
+  v.ticks(60);
+  v.tap(el::kStart);
+  v.ticks(30);
+  const double sharp = v.roughness(el::kWheelFace, 170, 80);
+  v.tap(el::kSpin1);
+  v.ticksWithTime(150);
+  const double smeared = v.roughness(el::kWheelFace, 170, 80);
+  ASSERT_LT(smeared * 2, sharp);
+  for (const auto& [w, h] : {std::pair{720, 1280}, std::pair{kHeight, kWidth}}) {
+    v.resize(w, h);
+    v.ticksWithNoTime(1);
+    EXPECT_LT(v.roughness(el::kWheelFace, 170, 80), smeared * 1.5) << w << "x" << h;
+    v.ticksWithTime(5);
+  }
 }
 
 // Looks asked for ahead get painted even where no part of them fits in a frame's time, so the
