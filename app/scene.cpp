@@ -325,7 +325,16 @@ void SceneReader::useRefs(const LookRefs& refs, const std::string& path) {
 void SceneReader::readChildren(const JsonValue& list, const From& from, ViewSpec& v, int depth) {
   if (!list.IsArray()) fail(v.path, "'children' must be a list");
   std::unordered_set<std::string_view> names;
-  v.children.reserve(list.Size());
+  // Room for every copy an 'each' stands for, so that no view is moved to make more.
+  size_t count = 0;
+  for (const JsonValue& c : list.GetArray()) {
+    size_t copies = 1;
+    if (isEach(c))
+      if (auto with = c.FindMember("with"); with != c.MemberEnd() && with->value.IsArray())
+        copies = with->value.Size();
+    count += copies;
+  }
+  v.children.reserve(count);
   for (const JsonValue& c : list.GetArray()) {
     // A template's child that is an argument in whole is that argument, as written.
     const bool whole = from.put != nullptr && !c.IsObject();
