@@ -140,9 +140,13 @@ void Backdrop::compose(std::uint32_t* pixels, std::ptrdiff_t stride, const Pixel
     area_ = keep;
     count_ = count;
     signature_ = signature;
-    // Kept no larger than it needs to be once the area it keeps shrinks.
+    // Grown to just the area it keeps, not the double a vector grows to, and made smaller once
+    // that area shrinks to half: a screen's worth of pixels is a lot to keep for nothing.
     const auto size = static_cast<size_t>(keep.area());
-    if (pixels_.capacity() > size * 2) pixels_ = {};
+    if (pixels_.capacity() < size || pixels_.capacity() > size * 2) {
+      pixels_ = {};
+      pixels_.reserve(size);
+    }
     pixels_.resize(size);
     for (int y = keep.y0; y < keep.y1; ++y)
       std::memcpy(&pixels_[static_cast<size_t>(y - keep.y0) * keep.width()],
