@@ -578,36 +578,47 @@ struct LookPainter::State {
     for (size_t i = 0; i < items.size(); ++i)
       for (size_t k = 0; k < i; ++k)
         if (items[i].touches(items[k])) group[root(i)] = root(k);
-    for (size_t g = 0; g < items.size(); ++g) {
-      if (root(g) != g) continue;
-      Group out;
-      out.first = &items[g];
-      double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-      int members = 0;
-      for (size_t i = 0; i < items.size(); ++i)
-        if (root(i) == g) {
-          ++members;
-          x0 = std::min(x0, items[i].x0), y0 = std::min(y0, items[i].y0);
-          x1 = std::max(x1, items[i].x1), y1 = std::max(y1, items[i].y1);
-          for (Op& op : items[i].ops) out.ops.push_back(&op);
-        }
-      out.solid = members == 1 && items[g].solid && context.solids;
-      const double lim = context.limit;
-      int gx = static_cast<int>(std::floor(std::clamp(x0, -lim, lim)));
-      int gy = static_cast<int>(std::floor(std::clamp(y0, -lim, lim)));
-      int gx1 = static_cast<int>(std::ceil(std::clamp(x1, -lim, lim)));
-      int gy1 = static_cast<int>(std::ceil(std::clamp(y1, -lim, lim)));
-      if (context.cutToVisible && !out.solid) {
-        const PixelRect& v = context.visible;
-        if (gx < v.x0 || gy < v.y0 || gx1 > v.x1 || gy1 > v.y1) cut = true;
-        gx = std::max(gx, v.x0), gy = std::max(gy, v.y0);
-        gx1 = std::min(gx1, v.x1), gy1 = std::min(gy1, v.y1);
+    std::vector<std::vector<size_t>> members(items.size());
+    for (size_t i = 0; i < items.size(); ++i) members[root(i)].push_back(i);
+    for (const std::vector<size_t>& all : members) {
+      if (all.empty()) continue;
+      // A solid first item (a screen dimmed under a panel) is a piece of its own, filled as it
+      // is drawn: in one canvas with what lies over it, it would take a pixel for each of its own.
+      if (all.size() > 1 && items[all[0]].solid && context.solids) {
+        addGroup({all[0]});
+        addGroup({all.begin() + 1, all.end()});
+      } else {
+        addGroup(all);
       }
-      out.r = {gx, gy, gx1, gy1};
-      if (out.r.empty()) continue;
-      for (Op* op : out.ops) op->shift(gx, gy);
-      groups.push_back(std::move(out));
     }
+  }
+
+  // A canvas for these items, in the look's order; a solid item alone needs none.
+  void addGroup(const std::vector<size_t>& members) {
+    Group out;
+    out.first = &items[members[0]];
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (size_t i : members) {
+      x0 = std::min(x0, items[i].x0), y0 = std::min(y0, items[i].y0);
+      x1 = std::max(x1, items[i].x1), y1 = std::max(y1, items[i].y1);
+      for (Op& op : items[i].ops) out.ops.push_back(&op);
+    }
+    out.solid = members.size() == 1 && out.first->solid && context.solids;
+    const double lim = context.limit;
+    int gx = static_cast<int>(std::floor(std::clamp(x0, -lim, lim)));
+    int gy = static_cast<int>(std::floor(std::clamp(y0, -lim, lim)));
+    int gx1 = static_cast<int>(std::ceil(std::clamp(x1, -lim, lim)));
+    int gy1 = static_cast<int>(std::ceil(std::clamp(y1, -lim, lim)));
+    if (context.cutToVisible && !out.solid) {
+      const PixelRect& v = context.visible;
+      if (gx < v.x0 || gy < v.y0 || gx1 > v.x1 || gy1 > v.y1) cut = true;
+      gx = std::max(gx, v.x0), gy = std::max(gy, v.y0);
+      gx1 = std::min(gx1, v.x1), gy1 = std::min(gy1, v.y1);
+    }
+    out.r = {gx, gy, gx1, gy1};
+    if (out.r.empty()) return;
+    for (Op* op : out.ops) op->shift(gx, gy);
+    groups.push_back(std::move(out));
   }
 
   // Each group's canvas, a band of rows at a time.
