@@ -120,6 +120,12 @@ struct Renderer::Impl {
   bool drawnCaret = false, drawnBanner = false, drawnCover = false, drawnNotice = false;
   bool drewSinceAhead = false;  // a frame was drawn since looks were last painted ahead
   std::vector<Drawn> items, previous;
+  // Views are counted in the order they are drawn. Those counted before coverOrdinal lay under a
+  // piece that covered the whole stage, opaque, in the last frame (the custom wheel over the
+  // main screen): while it still does, their looks are neither drawn nor kept as drawn, so the
+  // painted pieces under it may go when the budget is passed.
+  int ordinal = 0, coverOrdinal = 0, drawing = 0;
+  std::vector<int> ordinals;  // the count of the view each item belongs to
   std::vector<char> changed;
   Backdrop backdrop;
   KeptFrame kept;
@@ -173,6 +179,7 @@ struct Renderer::Impl {
     }
     if (bounds.empty()) return;
     items.push_back({&p, p.serial, m, tint, bounds});
+    ordinals.push_back(drawing);
   }
 
   // A view's look into the frame, when shown; false while it is not painted.
@@ -215,6 +222,7 @@ struct Renderer::Impl {
   void walk(const FrameView& view, const Affine& parent, Tint tint, const Stage& stage,
             const FrameView* bannerView, bool shown) {
     if (!view.created() || !view.shown() || !view.present()) return;
+    const int counted = ++ordinal;
     const double turn = motion.turn(view, view.placedRotation());
     Affine m = parent * Affine::translate(view.x(), view.y()) * Affine::rotation(turn) *
                Affine::scaling(view.scaleX(), 1);
@@ -229,10 +237,22 @@ struct Renderer::Impl {
     if (std::abs(m.a * m.d - m.b * m.c) < 1e-12) return;
     const nlohmann::json* look = &view.spec().look.items();
     if (&view == bannerView) look = bannerOn() ? &overlays->banner : nullptr;
-    if (look != nullptr && look->is_array() && !look->empty() &&
-        !addLook(view, *look, m, tint, stage, shown))
-      shown = false;
+    if (look != nullptr && look->is_array() && !look->empty() && counted >= coverOrdinal) {
+      drawing = counted;
+      if (!addLook(view, *look, m, tint, stage, shown)) shown = false;
+    }
     for (const auto& child : view.children()) walk(*child, m, tint, stage, bannerView, shown);
+  }
+
+  // The count of the view whose piece is the last to cover the whole stage, opaque; 0 for none.
+  int lastCover() const {
+    for (size_t i = items.size(); i-- > 0;) {
+      const Drawn& d = items[i];
+      if ((d.bounds & clip) == clip && d.tint.none() && d.piece->opaque &&
+          (!d.piece->canvas || wholeShift(d.m)))
+        return ordinals[i];
+    }
+    return 0;
   }
 
   Affine stageToOutput() const {
@@ -240,14 +260,26 @@ struct Renderer::Impl {
   }
 
   void build(Stage& stage) {
-    items.clear();
     FrameView& root = stage.root();
     const FrameView* bannerView = root.child(kBannerView);
     const Affine at = stageToOutput();
-    walk(root, at, {}, stage, bannerView, true);
-    if (bannerView == nullptr && bannerOn()) addLook(root, overlays->banner, at, {}, stage);
-    if (noticeOn(stage)) addLook(root, overlays->notice, at, {}, stage);
-    if (coverOn()) addLook(root, overlays->fullScreen, at, {}, stage);
+    for (;;) {
+      items.clear();
+      ordinals.clear();
+      ordinal = 0;
+      walk(root, at, {}, stage, bannerView, true);
+      drawing = std::numeric_limits<int>::max();
+      if (bannerView == nullptr && bannerOn()) addLook(root, overlays->banner, at, {}, stage);
+      if (noticeOn(stage)) addLook(root, overlays->notice, at, {}, stage);
+      if (coverOn()) addLook(root, overlays->fullScreen, at, {}, stage);
+      const int cover = lastCover();
+      if (cover >= coverOrdinal) {
+        coverOrdinal = cover;
+        return;
+      }
+      // What covered the stage no longer does: the frame is made again with nothing left out.
+      coverOrdinal = 0;
+    }
   }
 
   // ---- what changed, and drawing it

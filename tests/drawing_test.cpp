@@ -195,13 +195,29 @@ class Visit {
                           static_cast<int>((px[y * w + x + 1] >> shift) & 255));
     return sum / static_cast<double>(std::max(1L, n)) * box.scale;
   }
+  // The keeping renderer's picture as it stands beside the frame drawn by a renderer that has
+  // drawn nothing before; where they differ, the first pixel that does.
+  void expectSameAsFresh(const std::string& where) {
+    Renderer fresh(session_->texts(), fontFiles());
+    fresh.showAds(&session_->ads());
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, keptPicture_->w, keptPicture_->h, 32,
+                                                          SDL_PIXELFORMAT_ARGB8888);
+    fresh.draw(game().stage(), picture, Deadline::max());
+    expectPixelsSame(where, keptPicture_, picture);
+    SDL_FreeSurface(picture);
+  }
   // Both pictures of the frame now; where they differ, the first pixel that does.
   void expectSame(const std::string& where, Kept kept = Kept::Drawn) {
     if (kept == Kept::Drawn) kept_->draw(game().stage(), keptPicture_, Deadline::max());
     drawWhole();
-    const int w = keptPicture_->w, h = keptPicture_->h;
-    const auto* a = static_cast<const std::uint32_t*>(keptPicture_->pixels);
-    const auto* b = static_cast<const std::uint32_t*>(wholePicture_->pixels);
+    expectPixelsSame(where, keptPicture_, wholePicture_);
+  }
+
+ private:
+  static void expectPixelsSame(const std::string& where, SDL_Surface* kept, SDL_Surface* whole) {
+    const int w = kept->w, h = kept->h;
+    const auto* a = static_cast<const std::uint32_t*>(kept->pixels);
+    const auto* b = static_cast<const std::uint32_t*>(whole->pixels);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
         if (a[y * w + x] != b[y * w + x]) {
@@ -211,7 +227,6 @@ class Visit {
         }
   }
 
- private:
   // The same frames, each drawn from nothing: the angle a wheel is drawn at depends on which
   // frames were drawn, so this one draws the same frames as the other.
   void drawWhole() {
@@ -385,6 +400,24 @@ TEST(DrawingResized, AFaceSpinningFastStaysSmearedAtANewSize) {
     v.ticksWithNoTime(1);
     EXPECT_LT(v.roughness(el::kWheelFace, 170, 80), smeared * 1.5) << w << "x" << h;
     v.ticksWithTime(5);
+  }
+}
+
+// A screen that covers the whole stage (the custom wheel) leaves out what lies under it, and
+// once it goes, all of that is drawn again: the picture is the one a renderer that never saw
+// the cover draws.
+TEST(DrawingCovered, WhatAScreenCoveredIsDrawnAgainOnceItGoes) {
+  Visit v(Drawing::EveryTick);
+  v.ticks(60);
+  v.tap(el::kStart);
+  v.ticks(30);
+  v.tap(el::kOpenCustom);
+  v.ticks(30);
+  v.expectSameAsFresh("custom wheel open");
+  v.tap(el::kCustomClose);
+  for (int tick = 1; tick <= 30; ++tick) {
+    v.ticks(1);
+    v.expectSameAsFresh("custom wheel closed, tick " + std::to_string(tick));
   }
 }
 
