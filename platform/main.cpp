@@ -10,6 +10,10 @@
 #include "platform/display.hpp"
 #include "runner/runner.hpp"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 constexpr const char* kUsage =
@@ -25,6 +29,13 @@ int usage(std::string_view fault) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // Painted pictures as large as a screen come and go within the looks' budget. Blocks this
+  // large go back to the system when they are freed; by default the C library raises the bound
+  // past the largest block freed and keeps them all for later, so the game would hold more
+  // than its budget says.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
   roleta::LaunchOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
