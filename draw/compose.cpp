@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "draw/pixels.hpp"
 
@@ -93,6 +94,68 @@ void composeArea(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& 
       resampleOver(*p.canvas, d.m, pixels, stride, r, d.tint);
     }
   }
+}
+
+namespace {
+
+// A frame with more changed areas than this is drawn again in one.
+constexpr size_t kMostAreas = 8;
+
+// Areas that change together are drawn as one when that costs little more.
+void merge(std::vector<PixelRect>& areas) {
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < areas.size() && !merged; ++i)
+      for (size_t k = i + 1; k < areas.size() && !merged; ++k) {
+        const PixelRect both = areas[i] | areas[k];
+        if (both.area() <= (areas[i].area() + areas[k].area()) * 5 / 4 + 4096) {
+          areas[i] = both;
+          areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(k));
+          merged = true;
+        }
+      }
+  }
+  if (areas.size() > kMostAreas) {
+    PixelRect all;
+    for (const PixelRect& r : areas) all = all | r;
+    areas = {all};
+  }
+}
+
+}  // namespace
+
+std::vector<PixelRect> changedAreas(const std::vector<Drawn>& items,
+                                    const std::vector<Drawn>& previous, const PixelRect& clip,
+                                    double offBy, std::vector<char>& changed) {
+  std::vector<PixelRect> areas;
+  changed.assign(items.size(), 1);
+  auto same = [offBy](const Drawn& a, const Drawn& b) {
+    return offBy == 0 ? a.same(b) : a.near(b, offBy);
+  };
+  if (items.size() == previous.size() &&
+      std::equal(items.begin(), items.end(), previous.begin(), same))
+    return areas;
+  std::unordered_multimap<std::uint64_t, size_t> before;
+  before.reserve(previous.size());
+  for (size_t i = 0; i < previous.size(); ++i) before.emplace(previous[i].serial, i);
+  std::vector<char> matched(previous.size(), 0);
+  for (size_t i = 0; i < items.size(); ++i) {
+    const Drawn& d = items[i];
+    bool stayed = false;
+    auto [from, to] = before.equal_range(d.serial);
+    for (auto it = from; it != to && !stayed; ++it)
+      if (!matched[it->second] && same(previous[it->second], d))
+        matched[it->second] = stayed = true;
+    changed[i] = !stayed;
+    if (!stayed) areas.push_back(d.bounds);
+  }
+  for (size_t i = 0; i < previous.size(); ++i)
+    if (!matched[i]) areas.push_back(previous[i].bounds);
+  merge(areas);
+  long long total = 0;
+  for (const PixelRect& r : areas) total += r.area();
+  if (total * 10 > clip.area() * 7) areas = {clip};
+  return areas;
 }
 
 namespace {

@@ -30,6 +30,14 @@ struct Drawn {
 // Whether m only moves a piece by whole pixels.
 bool wholeShift(const Affine& m);
 
+// The parts of the output where a frame's items differ from the frame before's; changed[i]
+// comes to tell whether items[i] is new. A piece that stayed lies where it lay, or up to offBy
+// pixels from there. Areas close together are drawn as one, and all of clip once they cover
+// most of it.
+std::vector<PixelRect> changedAreas(const std::vector<Drawn>& items,
+                                    const std::vector<Drawn>& previous, const PixelRect& clip,
+                                    double offBy, std::vector<char>& changed);
+
 // Draws the items [from, to) touching area, in order; from the first, over a fill of background.
 void composeArea(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& area,
                  const std::vector<Drawn>& items, size_t from, size_t to, std::uint32_t background);

@@ -8,7 +8,6 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 
 #include "app/ads.hpp"
@@ -39,8 +38,6 @@ constexpr std::int64_t kNoticeUs = 4'000'000;
 constexpr std::int64_t kSettledFrameUs = 500'000;
 // The walk for looks to paint ahead runs at most this often while the stage keeps changing.
 constexpr std::int64_t kAheadWalkUs = 100'000;
-// A frame with more changed areas than this is drawn again in one.
-constexpr size_t kMostAreas = 8;
 
 // Whether a piece is drawn for a view turned by d: an upright text reading leftwards would be
 // upside down, so its turned-over twin is drawn instead.
@@ -60,27 +57,6 @@ bool holdsLooks(const FrameView& view) {
 
 SDL_Rect sdlRect(const PixelRect& r) {
   return {r.x0, r.y0, r.width(), r.height()};
-}
-
-// Areas that change together are drawn as one when that costs little more.
-void merge(std::vector<PixelRect>& areas) {
-  for (bool merged = true; merged;) {
-    merged = false;
-    for (size_t i = 0; i < areas.size() && !merged; ++i)
-      for (size_t k = i + 1; k < areas.size() && !merged; ++k) {
-        const PixelRect both = areas[i] | areas[k];
-        if (both.area() <= (areas[i].area() + areas[k].area()) * 5 / 4 + 4096) {
-          areas[i] = both;
-          areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(k));
-          merged = true;
-        }
-      }
-  }
-  if (areas.size() > kMostAreas) {
-    PixelRect all;
-    for (const PixelRect& r : areas) all = all | r;
-    areas = {all};
-  }
 }
 
 }  // namespace
@@ -287,36 +263,11 @@ struct Renderer::Impl {
   // The parts of the output that differ from the last frame; changed[i] comes to tell whether
   // items[i] is new. A piece that stayed lies where it lay, or up to offBy pixels from there.
   std::vector<PixelRect> changedAreas(double offBy = 0) {
-    std::vector<PixelRect> areas;
-    changed.assign(items.size(), 1);
-    if (whole) return {PixelRect{0, 0, outW, outH}};
-    auto same = [offBy](const Drawn& a, const Drawn& b) {
-      return offBy == 0 ? a.same(b) : a.near(b, offBy);
-    };
-    if (items.size() == previous.size() &&
-        std::equal(items.begin(), items.end(), previous.begin(), same))
-      return areas;
-    std::unordered_multimap<std::uint64_t, size_t> before;
-    before.reserve(previous.size());
-    for (size_t i = 0; i < previous.size(); ++i) before.emplace(previous[i].serial, i);
-    std::vector<char> matched(previous.size(), 0);
-    for (size_t i = 0; i < items.size(); ++i) {
-      const Drawn& d = items[i];
-      bool stayed = false;
-      auto [from, to] = before.equal_range(d.serial);
-      for (auto it = from; it != to && !stayed; ++it)
-        if (!matched[it->second] && same(previous[it->second], d))
-          matched[it->second] = stayed = true;
-      changed[i] = !stayed;
-      if (!stayed) areas.push_back(d.bounds);
+    if (whole) {
+      changed.assign(items.size(), 1);
+      return {PixelRect{0, 0, outW, outH}};
     }
-    for (size_t i = 0; i < previous.size(); ++i)
-      if (!matched[i]) areas.push_back(previous[i].bounds);
-    merge(areas);
-    long long total = 0;
-    for (const PixelRect& r : areas) total += r.area();
-    if (total * 10 > clip.area() * 7) areas = {clip};
-    return areas;
+    return roleta::changedAreas(items, previous, clip, offBy, changed);
   }
 
   // The first frame at a new size, drawn from the frame kept before: the parts of the output
