@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <utility>
 
 #include "draw/pixels.hpp"
@@ -429,7 +430,7 @@ void Canvas::over(const Canvas& src, const Affine& m, Rows rows) {
   contentKnown_ = false;
   const PixelRect band = rowsOf(rows);
   if (!integerShift(m)) {
-    resampleOver(src, m, px_.data(), w_, band);
+    resampleOver(src, m, px_.get(), w_, band);
     return;
   }
   const int ox = static_cast<int>(std::lround(m.tx)), oy = static_cast<int>(std::lround(m.ty));
@@ -512,7 +513,7 @@ PixelRect Canvas::content() const {
   if (contentKnown_) return content_;
   PixelRect c{w_, h_, 0, 0};
   for (int y = 0; y < h_; ++y) {
-    const std::uint32_t* line = px_.data() + static_cast<size_t>(y) * w_;
+    const std::uint32_t* line = px_.get() + static_cast<size_t>(y) * w_;
     int x0 = 0;
     while (x0 < w_ && line[x0] == 0) ++x0;
     if (x0 == w_) continue;
@@ -525,8 +526,17 @@ PixelRect Canvas::content() const {
   return content_;
 }
 
+Canvas::Canvas(int w, int h)
+    : w_(w),
+      h_(h),
+      px_(static_cast<std::uint32_t*>(
+          std::calloc(std::max<size_t>(1, static_cast<size_t>(w) * h), sizeof(std::uint32_t)))) {
+  if (!px_) throw std::bad_alloc();
+}
+
 bool Canvas::opaque() const {
-  return std::all_of(px_.begin(), px_.end(), [](std::uint32_t p) { return (p >> 24) == 255; });
+  return std::all_of(px_.get(), px_.get() + static_cast<size_t>(w_) * h_,
+                     [](std::uint32_t p) { return (p >> 24) == 255; });
 }
 
 SDL_Surface* Canvas::toSurface() const {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -107,15 +108,18 @@ struct Softened {
 // The grid step soften() works out a blur of this many pixels on.
 int softenStep(double blur);
 
+// Premultiplied 0xAARRGGBB pixels, clear to begin with. A large canvas's memory comes from the
+// system already clear and is taken a page at a time as rows are painted, so making one costs
+// nothing up front and rows never painted cost no memory.
 class Canvas {
  public:
-  Canvas(int w, int h) : w_(w), h_(h), px_(static_cast<size_t>(w) * h, 0) {}
+  Canvas(int w, int h);
   int width() const { return w_; }
   int height() const { return h_; }
-  const std::uint32_t* row(int y) const { return px_.data() + static_cast<size_t>(y) * w_; }
+  const std::uint32_t* row(int y) const { return px_.get() + static_cast<size_t>(y) * w_; }
   std::uint32_t* row(int y) {
     contentKnown_ = false;
-    return px_.data() + static_cast<size_t>(y) * w_;
+    return px_.get() + static_cast<size_t>(y) * w_;
   }
   // The smallest rectangle holding every pixel that is not clear (a label on a wide canvas),
   // found once after painting, so that drawing it turned walks only that.
@@ -134,8 +138,11 @@ class Canvas {
 
  private:
   PixelRect rowsOf(Rows rows) const { return {0, std::max(0, rows.y0), w_, std::min(h_, rows.y1)}; }
+  struct Free {
+    void operator()(std::uint32_t* p) const { std::free(p); }
+  };
   int w_, h_;
-  std::vector<std::uint32_t> px_;
+  std::unique_ptr<std::uint32_t[], Free> px_;
   mutable PixelRect content_;
   mutable bool contentKnown_ = false;
 };
