@@ -388,13 +388,23 @@ Softened soften(const std::vector<Path>& paths, double blur, int w, int h) {
   addEdges(cov, onGrid, 0, 0);
   soft.cov = cov.resolve();
   softenArea(soft.cov, soft.gridW, soft.gridH, blur / f);
+  // Bilinear between the centres of the cells, the edge cells held beyond them.
+  if (f > 1) {
+    soft.across.resize(static_cast<size_t>(soft.r.width()));
+    for (int x = 0; x < soft.r.width(); ++x) {
+      const float sx = (static_cast<float>(x) + 0.5f) / static_cast<float>(f) - 0.5f;
+      const int x0 = static_cast<int>(std::floor(sx));
+      soft.across[static_cast<size_t>(x)] = {std::clamp(x0, 0, soft.gridW - 1),
+                                             std::clamp(x0 + 1, 0, soft.gridW - 1),
+                                             sx - static_cast<float>(x0)};
+    }
+  }
   return soft;
 }
 
 const float* Softened::row(int y, std::vector<float>& line) const {
   if (step == 1) return &cov[static_cast<size_t>(y) * gridW];
-  // Bilinear between the centres of the cells, the edge cells held beyond them: down between
-  // two rows of the grid, then across.
+  // Down between two rows of the grid, then across as worked out once for every row.
   const int w = r.width();
   const float f = static_cast<float>(step);
   const float sy = (static_cast<float>(y) + 0.5f) / f - 0.5f;
@@ -406,12 +416,9 @@ const float* Softened::row(int y, std::vector<float>& line) const {
   float* down = line.data() + w;
   for (int x = 0; x < gridW; ++x) down[x] = above[x] + (below[x] - above[x]) * fy;
   for (int x = 0; x < w; ++x) {
-    const float sx = (static_cast<float>(x) + 0.5f) / f - 0.5f;
-    const int x0 = static_cast<int>(std::floor(sx));
-    const float fx = sx - static_cast<float>(x0);
-    const float left = down[std::clamp(x0, 0, gridW - 1)];
-    const float right = down[std::clamp(x0 + 1, 0, gridW - 1)];
-    line[static_cast<size_t>(x)] = left + (right - left) * fx;
+    const Across& a = across[static_cast<size_t>(x)];
+    const float left = down[a.left];
+    line[static_cast<size_t>(x)] = left + (down[a.right] - left) * a.weight;
   }
   return line.data();
 }

@@ -102,6 +102,13 @@ struct Softened {
   int step = 1;
   int gridW = 0, gridH = 0;  // the grid's size: r's, when the step is 1
   std::vector<float> cov;    // gridW x gridH, 0 to 1
+  // For each pixel across r, the grid columns it lies between and its weight towards the
+  // right one: the same for every row scaled up.
+  struct Across {
+    int left, right;
+    float weight;
+  };
+  std::vector<Across> across;
   // The coverage of row y of r, r.width() values: in cov, or scaled up into line.
   const float* row(int y, std::vector<float>& line) const;
 };
