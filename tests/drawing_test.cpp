@@ -73,6 +73,12 @@ class Visit {
     game().stage().centreOf(game().view(std::string(path)), x, y);
     game().press(x, y);
   }
+  // The start screen shown a second, then the main screen once the start button is tapped.
+  void toMainScreen() {
+    ticks(60);
+    tap(el::kStart);
+    ticks(30);
+  }
   void ticks(int n) {
     for (int i = 0; i < n; ++i) {
       game().tick();
@@ -313,9 +319,7 @@ TEST(DrawingResized, APictureCaughtUpAfterANewSizeIsTheFrameDrawnWhole) {
   const std::vector<Step> steps = {
       {"result card",
        [&] {
-         v.ticks(60);
-         v.tap(el::kStart);
-         v.ticks(30);
+         v.toMainScreen();
          v.tap(el::kSpin1);
          v.ticks(20);
          stop();
@@ -362,9 +366,7 @@ TEST(DrawingResized, APictureCaughtUpAfterANewSizeIsTheFrameDrawnWhole) {
 // wheel turning on, and the menu closed after the frame was kept.
 TEST(DrawingResized, TheFirstFrameAtANewSizeIsTheFrameBeforeScaledWithWhatChangedSince) {
   Visit v(Drawing::EveryTick);
-  v.ticks(60);
-  v.tap(el::kStart);
-  v.ticks(30);
+  v.toMainScreen();
   v.tap(el::kSpin1);
   v.ticks(20);
   v.resize(720, 1280);
@@ -387,9 +389,7 @@ TEST(DrawingResized, TheFirstFrameAtANewSizeIsTheFrameBeforeScaledWithWhatChange
 // painted at the size before is drawn scaled until it is painted again, not the sharp face.
 TEST(DrawingResized, AFaceSpinningFastStaysSmearedAtANewSize) {
   Visit v(Drawing::EveryTick);
-  v.ticks(60);
-  v.tap(el::kStart);
-  v.ticks(30);
+  v.toMainScreen();
   const double sharp = v.roughness(el::kWheelFace, 170, 80);
   v.tap(el::kSpin1);
   v.ticksWithTime(150);
@@ -408,9 +408,7 @@ TEST(DrawingResized, AFaceSpinningFastStaysSmearedAtANewSize) {
 // the cover draws.
 TEST(DrawingCovered, WhatAScreenCoveredIsDrawnAgainOnceItGoes) {
   Visit v(Drawing::EveryTick);
-  v.ticks(60);
-  v.tap(el::kStart);
-  v.ticks(30);
+  v.toMainScreen();
   v.tap(el::kOpenCustom);
   v.ticks(30);
   v.expectSameAsFresh("custom wheel open");
@@ -426,9 +424,7 @@ TEST(DrawingCovered, WhatAScreenCoveredIsDrawnAgainOnceItGoes) {
 TEST(DrawingAhead, LooksAskedForAheadArePaintedWithNoTimeToSpare) {
   Visit v(Drawing::NowAndThen);
   v.resize(720, 1280);
-  v.ticks(60);
-  v.tap(el::kStart);
-  v.ticks(30);
+  v.toMainScreen();
   ASSERT_TRUE(v.catchUp());
   EXPECT_TRUE(v.paintAheadUntilDone());
 }
