@@ -58,7 +58,7 @@ struct LookCache::Job {
   std::unique_ptr<SmearPainter> smear;
   bool step(Deadline deadline, FirstPart first) {
     begun = true;
-    return painter ? painter->step(deadline, first) : smear->step(deadline, first);
+    return painter ? painter->step(deadline, first) : smear->step(deadline);
   }
 };
 

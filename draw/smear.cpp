@@ -13,6 +13,14 @@ namespace {
 // smear over tens of degrees hides.
 constexpr int kAround = 1024;
 
+// Rows of the face laid into the composite in one part.
+constexpr int kCompositeRows = 32;
+
+// A call paints at least this long, however late: a face turning fast draws several times
+// quicker smeared than sharp, so a frame too busy to leave any time would keep it sharp, and
+// the frames busy, for good.
+constexpr auto kLeastSlice = std::chrono::microseconds(1000);
+
 // A premultiplied pixel of c at (x, y), bilinearly, as four channels.
 struct Channels {
   float a = 0, r = 0, g = 0, b = 0;
@@ -58,11 +66,11 @@ std::uint32_t pack(const Channels& c) {
 }  // namespace
 
 struct SmearPainter::State {
-  enum class Phase { Composite, Ring, Back, Done };
+  enum class Phase { Begin, Composite, Ring, Back, Done };
   std::vector<const Piece*> pieces;
   std::vector<std::shared_ptr<const Painted>> sources;
   double arc;
-  Phase phase = Phase::Composite;
+  Phase phase = Phase::Begin;
   PixelRect r;  // the face's pixels, from the view's origin
   std::unique_ptr<Canvas> face, out;
   int radius = 0, around = 0;        // the rings: one a pixel of radius, `around` samples each
@@ -74,12 +82,12 @@ struct SmearPainter::State {
     return d != Deadline::max() && std::chrono::steady_clock::now() >= d;
   }
 
-  void composite() {
+  // The face's bounds, the canvas it is laid in and the rings' room: the composite itself is
+  // laid a band at a time after.
+  void begin() {
     for (const Piece* p : pieces) r = r | PixelRect{p->x, p->y, p->x + p->w, p->y + p->h};
     if (r.empty()) return;
     face = std::make_unique<Canvas>(r.width(), r.height());
-    for (const Piece* p : pieces)
-      face->over(*p->canvas, Affine::translate(p->x - r.x0, p->y - r.y0));
     double far = 0;
     for (int x : {r.x0, r.x1})
       for (int y : {r.y0, r.y1}) far = std::max(far, std::hypot(x, y));
@@ -90,6 +98,11 @@ struct SmearPainter::State {
       cosines.push_back(std::cos(2 * kPi * i / around));
       sines.push_back(std::sin(2 * kPi * i / around));
     }
+  }
+
+  void composite(int y0, int y1) {
+    for (const Piece* p : pieces)
+      face->over(*p->canvas, Affine::translate(p->x - r.x0, p->y - r.y0), Rows{y0, y1});
   }
 
   // One ring: sampled round the origin, then softened along itself by two box passes.
@@ -153,12 +166,18 @@ struct SmearPainter::State {
     }
   }
 
-  bool step(Deadline deadline, FirstPart first) {
-    if (first == FirstPart::IfItFits && past(deadline)) return phase == Phase::Done;
+  bool step(Deadline deadline) {
+    if (phase == Phase::Begin) {
+      begin();
+      phase = face ? Phase::Composite : Phase::Done;
+    }
+    for (; phase == Phase::Composite && row < face->height(); row += kCompositeRows) {
+      if (past(deadline)) return false;
+      composite(row, std::min(face->height(), row + kCompositeRows));
+    }
     if (phase == Phase::Composite) {
-      composite();
-      phase = face ? Phase::Ring : Phase::Done;
-      if (past(deadline)) return phase == Phase::Done;
+      phase = Phase::Ring;
+      row = 0;
     }
     for (; phase == Phase::Ring && row <= radius; ++row) {
       ring(row);
@@ -199,8 +218,8 @@ SmearPainter::SmearPainter(std::vector<const Piece*> pieces,
 
 SmearPainter::~SmearPainter() = default;
 
-bool SmearPainter::step(Deadline deadline, FirstPart first) {
-  return s_->step(deadline, first);
+bool SmearPainter::step(Deadline deadline) {
+  return s_->step(std::max(deadline, std::chrono::steady_clock::now() + kLeastSlice));
 }
 
 std::unique_ptr<Piece> SmearPainter::take() {

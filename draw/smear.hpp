@@ -18,9 +18,9 @@ class SmearPainter {
   SmearPainter(std::vector<const Piece*> pieces,
                std::vector<std::shared_ptr<const Painted>> sources, double arcDegrees);
   ~SmearPainter();
-  // Paints on until done or past the deadline; true once done. A call that may not overrun
-  // its deadline begins nothing past it.
-  bool step(Deadline deadline, FirstPart first);
+  // Paints on until done or past the deadline, and for a little while in any case (its parts
+  // are short); true once done.
+  bool step(Deadline deadline);
   // The smeared face as one piece, once done; none when there was nothing to smear.
   std::unique_ptr<Piece> take();
 

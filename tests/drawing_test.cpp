@@ -403,6 +403,21 @@ TEST(DrawingResized, AFaceSpinningFastStaysSmearedAtANewSize) {
   }
 }
 
+// A face spinning fast gets smeared even where every frame runs out of time: smeared it draws
+// several times quicker, so a frame too busy to paint the smear would stay busy for good.
+TEST(DrawingSmeared, AFaceSpinningFastGetsSmearedWithNoTimeToSpare) {
+  Visit v(Drawing::EveryTick);
+  v.toMainScreen();
+  const double sharp = v.roughness(el::kWheelFace, 170, 80);
+  v.tap(el::kSpin1);
+  double smeared = sharp;
+  for (int tick = 0; tick < 3000 && smeared * 2 >= sharp; tick += 10) {
+    v.ticksWithNoTime(10);
+    smeared = v.roughness(el::kWheelFace, 170, 80);
+  }
+  EXPECT_LT(smeared * 2, sharp);
+}
+
 // A screen that covers the whole stage (the custom wheel) leaves out what lies under it, and
 // once it goes, all of that is drawn again: the picture is the one a renderer that never saw
 // the cover draws.
