@@ -145,7 +145,7 @@ const Painted* LookCache::smear(const FrameView& view, const nlohmann::json& loo
   const Painted* before = nullptr;
   if (auto it = painted_.find(key); it != painted_.end()) {
     it->second->used = frame_;
-    if (it->second->scale == scale) return it->second.get();
+    if (it->second->scale == scale * SmearPainter::kScale) return it->second.get();
     before = it->second.get();
   }
   if (std::any_of(jobs_.begin(), jobs_.end(), [&](const auto& j) { return j->key == key; }))
@@ -171,7 +171,7 @@ const Painted* LookCache::smear(const FrameView& view, const nlohmann::json& loo
   job->key = key;
   job->need = Need::Ahead;
   job->begun = true;
-  job->scale = scale;
+  job->scale = scale * SmearPainter::kScale;
   job->owner = &view;
   job->smear = std::make_unique<SmearPainter>(std::move(pieces), std::move(sources), kSmearArc);
   auto at = std::find_if(jobs_.begin(), jobs_.end(),

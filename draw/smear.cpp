@@ -85,7 +85,12 @@ struct SmearPainter::State {
   // The face's bounds, the canvas it is laid in and the rings' room: the composite itself is
   // laid a band at a time after.
   void begin() {
-    for (const Piece* p : pieces) r = r | PixelRect{p->x, p->y, p->x + p->w, p->y + p->h};
+    constexpr double k = SmearPainter::kScale;
+    for (const Piece* p : pieces)
+      r = r |
+          PixelRect{static_cast<int>(std::floor(p->x * k)), static_cast<int>(std::floor(p->y * k)),
+                    static_cast<int>(std::ceil((p->x + p->w) * k)),
+                    static_cast<int>(std::ceil((p->y + p->h) * k))};
     if (r.empty()) return;
     face = std::make_unique<Canvas>(r.width(), r.height());
     double far = 0;
@@ -102,7 +107,11 @@ struct SmearPainter::State {
 
   void composite(int y0, int y1) {
     for (const Piece* p : pieces)
-      face->over(*p->canvas, Affine::translate(p->x - r.x0, p->y - r.y0), Rows{y0, y1});
+      face->over(*p->canvas,
+                 Affine::translate(-r.x0, -r.y0) *
+                     Affine::scaling(SmearPainter::kScale, SmearPainter::kScale) *
+                     Affine::translate(p->x, p->y),
+                 Rows{y0, y1});
   }
 
   // One ring: sampled round the origin, then softened along itself by two box passes.

@@ -13,6 +13,10 @@ namespace roleta {
 
 class SmearPainter {
  public:
+  // The smear is painted at this part of its face's scale: blurred round its rings it has little
+  // detail to lose, and a quarter of the pixels stays close at hand while it is turned each frame.
+  static constexpr double kScale = 0.5;
+
   // The pieces are a look's turning pieces as drawn unturned, in drawing order; sources keeps
   // what holds them alive while the smear is made.
   SmearPainter(std::vector<const Piece*> pieces,
