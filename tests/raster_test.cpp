@@ -72,19 +72,26 @@ TEST(Resample, APieceIsLaidInItsTintOverItsWholeArea) {
   }
 }
 
-// Each pixel well inside a piece is the bilinear sample at its place, worked out exactly, give or
-// take the rounding of 8-bit weights: a steep gradient shows a sample taken a column or a row off.
-TEST(Resample, EachPixelIsTheBilinearSampleAtItsPlace) {
-  constexpr int kW = 24, kH = 20, kOut = 96;
-  constexpr std::uint32_t kUnder = 0xFF204060u;
-  Canvas piece(kW, kH);
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
-      const std::uint32_t a = x < kW / 2 ? 255 : 160;
+// A 24 x 20 piece of steep gradients, opaque on its left half and partly clear on its right.
+Canvas gradientPiece() {
+  Canvas piece(24, 20);
+  for (int y = 0; y < piece.height(); ++y)
+    for (int x = 0; x < piece.width(); ++x) {
+      const std::uint32_t a = x < piece.width() / 2 ? 255 : 160;
       const auto premultiplied = [a](std::uint32_t c) { return c * a / 255; };
       piece.row(y)[x] = a << 24 | premultiplied(10 * x) << 16 | premultiplied(12 * y) << 8 |
                         premultiplied(5 * (x + y));
     }
+  return piece;
+}
+
+// Each pixel well inside a piece is the bilinear sample at its place, worked out exactly, give or
+// take the rounding of 8-bit weights: a steep gradient shows a sample taken a column or a row off.
+TEST(Resample, EachPixelIsTheBilinearSampleAtItsPlace) {
+  constexpr int kOut = 96;
+  constexpr std::uint32_t kUnder = 0xFF204060u;
+  const Canvas piece = gradientPiece();
+  const int kW = piece.width(), kH = piece.height();
   struct Case {
     const char* name;
     Affine m;
@@ -128,6 +135,28 @@ TEST(Resample, EachPixelIsTheBilinearSampleAtItsPlace) {
                 << c.name << ": pixel " << x << "," << y << " channel " << shift / 8;
         });
     EXPECT_GT(inside, 100) << c.name;
+  }
+}
+
+// A piece is drawn the same whatever part of it a frame draws, pixel for pixel: a frame drawing
+// only what changed must match the frame drawn whole.
+TEST(Resample, APieceIsTheSameWhateverAreaIsDrawn) {
+  constexpr int kOut = 96;
+  const Canvas piece = gradientPiece();
+  for (const Affine& m :
+       {Affine::translate(48, 20) * Affine::rotation(25),
+        Affine::translate(48, 20) * Affine::rotation(25) * Affine::scaling(2, 2),
+        Affine::translate(51.7, 3.2) * Affine::rotation(70) * Affine::scaling(3.3, 3.3),
+        Affine::translate(20.5, 30.2) * Affine::scaling(2.5, 1.5)}) {
+    std::vector<std::uint32_t> whole(kOut * kOut, 0xFF000000u), parts = whole;
+    resampleOver(piece, m, whole.data(), kOut, {0, 0, kOut, kOut});
+    for (int y = 0; y < kOut; y += 13)
+      for (int x = 0; x < kOut; x += 17)
+        resampleOver(piece, m, parts.data(), kOut,
+                     {x, y, std::min(kOut, x + 17), std::min(kOut, y + 13)});
+    for (size_t i = 0; i < whole.size(); ++i)
+      ASSERT_EQ(parts[i], whole[i])
+          << "scale " << m.scale() << ", pixel " << i % kOut << "," << i / kOut;
   }
 }
 
