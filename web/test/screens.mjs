@@ -1,8 +1,9 @@
 // Screenshots of every screen, in each language asked for, at a phone's size, for a person to
-// look at: the start screen, the main screen, a result card, the menu and its privacy note, the
-// custom wheel and its picture picker, the party mode, the gift box's offer and the gift, the
-// full-screen advert a second gift brings, and the page turned. They go to
-// build/web/shots/screens/LANG-NAME.png, each once its picture settled.
+// look at: the start screen, the main screen, the wheel spinning, a result card, the menu and its
+// privacy note, the custom wheel and its picture picker, the party mode, the gift box's offer and
+// the gift, the full-screen advert a second gift brings, and the page turned. They go to
+// build/web/shots/screens/LANG-NAME.png, each once its picture settled (the spinning wheel's
+// at full speed).
 //
 //   node web/test/screens.mjs [--size WxH[@SCALE]] [--landscape] [LANGUAGES ...]
 //
@@ -67,7 +68,11 @@ async function screens(language) {
     await toMainScreen(b);
     await shot('main');
     await touch(b, 'roleta1/bnt_play');
-    await sleep(700);
+    // At full speed the face is smeared; the picture never settles while it turns.
+    await sleep(6000);
+    const spinning = `${language}-${named}spinning.png`;
+    await b.screenshot(path.join(out, spinning));
+    console.log(spinning);
     await touch(b, 'roleta1/bnt_pause');
     await until(b, 'roleta1/textos', (v) => v.frame >= 2, 'a result page');
     await sleep(300);
