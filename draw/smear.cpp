@@ -16,10 +16,12 @@ constexpr int kAround = 1024;
 // Rows of the face laid into the composite in one part.
 constexpr int kCompositeRows = 32;
 
-// A call paints at least this long, however late: a face turning fast draws several times
-// quicker smeared than sharp, so a frame too busy to leave any time would keep it sharp, and
-// the frames busy, for good.
+// A call paints at least this long, however late, and longer for a bigger smear (this long for
+// each kSlicePixels of it), so that it is done within about as many frames at any size: a face
+// turning fast draws several times quicker smeared than sharp, so a frame too busy to leave any
+// time would keep it sharp, and the frames busy, for good.
 constexpr auto kLeastSlice = std::chrono::microseconds(1000);
+constexpr long long kSlicePixels = 80'000;
 
 // A premultiplied pixel of c at (x, y), bilinearly, as four channels.
 struct Channels {
@@ -228,7 +230,10 @@ SmearPainter::SmearPainter(std::vector<const Piece*> pieces,
 SmearPainter::~SmearPainter() = default;
 
 bool SmearPainter::step(Deadline deadline) {
-  return s_->step(std::max(deadline, std::chrono::steady_clock::now() + kLeastSlice));
+  const long long pixels = std::max(s_->r.area(), kSlicePixels);
+  const auto slice = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      kLeastSlice * pixels / kSlicePixels);
+  return s_->step(std::max(deadline, std::chrono::steady_clock::now() + slice));
 }
 
 std::unique_ptr<Piece> SmearPainter::take() {

@@ -69,7 +69,7 @@ async function screens(language) {
     await shot('main');
     await touch(b, 'roleta1/bnt_play');
     // At full speed the face is smeared; the picture never settles while it turns.
-    await sleep(6000);
+    await sleep(4000);
     const spinning = `${language}-${named}spinning.png`;
     await b.screenshot(path.join(out, spinning));
     console.log(spinning);
