@@ -57,6 +57,7 @@ void Motion::follow(const Stage& stage) {
     f.drawn = std::clamp(f.drawn, f.target - kMostBehind, f.target + kMostBehind);
     if (std::abs(f.target - f.drawn) < kSettled) f.drawn = f.target;
     f.speed = (f.drawn - before) / dt;
+    if (std::abs(f.speed) > kSmearFrom) spinning_.insert(view);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace roleta {
 
@@ -21,6 +22,9 @@ class Motion {
   double turn(const FrameView& view, double rotation);
   // How much of a view's face is drawn smeared, 0 to 1, by how fast it is drawn turning.
   double smear(const FrameView& view) const;
+  // Whether a view has ever turned fast enough to be drawn smeared: a wheel, whose smeared face
+  // is worth having before it turns again.
+  bool spins(const FrameView& view) const { return spinning_.contains(&view); }
   // How a view is drawn while it shows being pressed: scaled about its hit area's centre and
   // darkened; scale 1 when it is not pressed.
   struct Pressed {
@@ -42,6 +46,7 @@ class Motion {
     std::int64_t seenUs = 0;
   };
   std::unordered_map<const FrameView*, Follower> followers_;
+  std::unordered_set<const FrameView*> spinning_;
   std::int64_t nowUs_ = 0;
 };
 

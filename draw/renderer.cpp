@@ -506,6 +506,10 @@ struct Renderer::Impl {
         if ((f == view.frame() && !settled) || cache.ready(look, f, field, scale)) continue;
         cache.find(view, look, f, field, scale, placeOf(d), Need::Ahead, found);
       }
+      // A face that has spun is smeared ahead once its look is painted (a new mode's, a new
+      // size's), so its next spin is smeared from the start.
+      if (motion.spins(view) && !holdsLooks(view))
+        cache.smear(view, look, view.frame(), fieldOf(view, stage), scale);
     }
     for (const auto& child : view.children()) askAhead(*child, m, stage);
   }

@@ -418,6 +418,23 @@ TEST(DrawingSmeared, AFaceSpinningFastGetsSmearedWithNoTimeToSpare) {
   EXPECT_LT(smeared * 2, sharp);
 }
 
+// A face that has spun is smeared ahead for its new look (the other mode's), so its next spin
+// is smeared as soon as it is fast, even with no time to spare.
+TEST(DrawingSmeared, AFaceThatSpunIsSmearedFromTheStartOfItsNextSpin) {
+  Visit v(Drawing::EveryTick);
+  v.toMainScreen();
+  v.tap(el::kSpin1);
+  v.ticksWithTime(150);
+  v.tap(el::kStop1);
+  v.ticksWithTime(300);
+  v.tap(el::kModeArrow);
+  v.ticksWithTime(200);
+  const double sharp = v.roughness(el::kWheelFace, 170, 80);
+  v.tap(el::kSpin2);
+  v.ticksWithNoTime(10);
+  EXPECT_LT(v.roughness(el::kWheelFace, 170, 80) * 2, sharp);
+}
+
 // A screen that covers the whole stage (the custom wheel) leaves out what lies under it, and
 // once it goes, all of that is drawn again: the picture is the one a renderer that never saw
 // the cover draws.
