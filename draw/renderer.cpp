@@ -166,9 +166,15 @@ struct Renderer::Impl {
     if (!found.complete) return false;
     if (!shown) return true;
     // A fast face is drawn smeared, faded in over its sharp pieces as it speeds up.
-    const double smear = !d.upright() && !holdsLooks(view) ? motion.smear(view) : 0;
-    const Painted* smeared =
-        smear > 0 ? cache.smear(view, look, view.frame(), fieldOf(view, stage), scale) : nullptr;
+    const bool smearable = !d.upright() && !holdsLooks(view);
+    const double smear = smearable ? motion.smear(view) : 0;
+    const Painted* smeared = nullptr;
+    if (smear > 0)
+      smeared = cache.smear(view, look, view.frame(), fieldOf(view, stage), scale);
+    else if (smearable && motion.spins(view))
+      // A face that has spun is smeared ahead for the look it shows now (a new mode's, a new
+      // size's), so its next spin is smeared from the start.
+      cache.smear(view, look, view.frame(), fieldOf(view, stage), scale);
     const bool sharp = smeared == nullptr || smear < 0.999;
     for (const Piece* p : found.pieces) {
       const Affine pd = p->scale == scale ? d : m * Affine::scaling(1 / p->scale, 1 / p->scale);
@@ -506,10 +512,6 @@ struct Renderer::Impl {
         if ((f == view.frame() && !settled) || cache.ready(look, f, field, scale)) continue;
         cache.find(view, look, f, field, scale, placeOf(d), Need::Ahead, found);
       }
-      // A face that has spun is smeared ahead once its look is painted (a new mode's, a new
-      // size's), so its next spin is smeared from the start.
-      if (motion.spins(view) && !holdsLooks(view))
-        cache.smear(view, look, view.frame(), fieldOf(view, stage), scale);
     }
     for (const auto& child : view.children()) askAhead(*child, m, stage);
   }
