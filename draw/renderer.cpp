@@ -162,19 +162,19 @@ struct Renderer::Impl {
   bool addLook(const FrameView& view, const nlohmann::json& look, const Affine& m, Tint tint,
                const Stage& stage, bool shown = true) {
     const Affine d = m * Affine::scaling(1 / scale, 1 / scale);
-    cache.find(view, look, view.frame(), fieldOf(view, stage), scale, placeOf(d), Need::Now, found);
+    const std::string field = fieldOf(view, stage);
+    cache.find(view, look, view.frame(), field, scale, placeOf(d), Need::Now, found);
     if (!found.complete) return false;
     if (!shown) return true;
-    // A fast face is drawn smeared, faded in over its sharp pieces as it speeds up.
+    // A fast face is drawn smeared, faded in over its sharp pieces as it speeds up. A face that
+    // has spun asks for the smear of the look it shows now all the same (a new mode's, a new
+    // size's), so its next spin is smeared from the start.
     const bool smearable = !d.upright() && !holdsLooks(view);
     const double smear = smearable ? motion.smear(view) : 0;
-    const Painted* smeared = nullptr;
-    if (smear > 0)
-      smeared = cache.smear(view, look, view.frame(), fieldOf(view, stage), scale);
-    else if (smearable && motion.spins(view))
-      // A face that has spun is smeared ahead for the look it shows now (a new mode's, a new
-      // size's), so its next spin is smeared from the start.
-      cache.smear(view, look, view.frame(), fieldOf(view, stage), scale);
+    const Painted* made = smearable && (smear > 0 || motion.spins(view))
+                              ? cache.smear(view, look, view.frame(), field, scale)
+                              : nullptr;
+    const Painted* smeared = smear > 0 ? made : nullptr;
     const bool sharp = smeared == nullptr || smear < 0.999;
     for (const Piece* p : found.pieces) {
       const Affine pd = p->scale == scale ? d : m * Affine::scaling(1 / p->scale, 1 / p->scale);
