@@ -15,6 +15,7 @@
 
 #include "app/ads.hpp"
 #include "app/elements.hpp"
+#include "draw/raster.hpp"
 #include "draw/renderer.hpp"
 #include "platform/session.hpp"
 
@@ -119,6 +120,33 @@ void MainScreenSpinning(benchmark::State& state) {
   state.counters["worst_ms"] = worst;
 }
 BENCHMARK(MainScreenSpinning)->Unit(benchmark::kMillisecond);
+
+// What a spinning frame spends most on: a smeared face, painted at half its pixels across,
+// turned and enlarged twice over the frame, at a new angle each time. Per output pixel.
+void TurnASmearedFace(benchmark::State& state) {
+  constexpr int kSide = 283, kW = 720, kH = 1280;
+  Canvas smear(kSide, kSide);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const double dx = x - kSide / 2.0 + 0.5, dy = y - kSide / 2.0 + 0.5;
+      const bool inside = dx * dx + dy * dy < kSide * kSide / 4.0;
+      smear.row(y)[x] = inside ? 0xFF000000u | static_cast<std::uint32_t>(x * 255 / kSide) << 16 |
+                                     static_cast<std::uint32_t>(y * 255 / kSide) << 8 | 0x60u
+                               : 0u;
+    }
+  std::vector<std::uint32_t> frame(static_cast<size_t>(kW) * kH, 0xFF204060u);
+  double angle = 0;
+  for (auto _ : state) {
+    angle += 37.3;
+    const Affine m = Affine::translate(kW / 2.0, 500) * Affine::rotation(angle) *
+                     Affine::scaling(2, 2) * Affine::translate(-kSide / 2.0, -kSide / 2.0);
+    resampleOver(smear, m, frame.data(), kW, {0, 0, kW, kH});
+    benchmark::DoNotOptimize(frame.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(3.14159 * kSide * kSide));
+}
+BENCHMARK(TurnASmearedFace)->Unit(benchmark::kMicrosecond);
 
 // The main screen standing still: a frame that has nothing new to draw.
 void MainScreenIdle(benchmark::State& state) {

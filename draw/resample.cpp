@@ -12,6 +12,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define ROLETA_AVX2 1
+#endif
 
 namespace roleta {
 
@@ -48,13 +52,23 @@ inline __m128i weight(std::uint32_t w) {
   return _mm_load_si128(reinterpret_cast<const __m128i*>(kWeights.lanes[w]));
 }
 
-// Down between the channels of two taps above (top) and two below (bottom): 8-bit weights, sums
-// kept under 16 bits.
-inline __m128i down(__m128i top, __m128i bottom, __m128i wy, __m128i wy0) {
-  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, wy0), _mm_mullo_epi16(bottom, wy)), 8);
+// From a to b by w / 256 in every 16-bit lane, for channels of 0 to 255 and a weight w of 0 to
+// 255 given as w * 128: (a * (256 - w) + b * w) >> 8 to the last bit, as a + (b - a) * w / 256
+// rounded down, with one multiply.
+inline __m128i lerp(__m128i a, __m128i b, __m128i w128) {
+  const __m128i d = _mm_sub_epi16(b, a);
+  return _mm_add_epi16(a, _mm_mulhi_epi16(_mm_add_epi16(d, d), w128));
+}
+
+// Down between the channels of two taps above (top) and two below (bottom).
+inline __m128i down(__m128i top, __m128i bottom, __m128i wy) {
+  return lerp(top, bottom, _mm_slli_epi16(wy, 7));
 }
 
 constexpr std::uint64_t kOpaquePair = 0xFF000000FF000000ull;
+
+template <bool kTinted>
+inline void overTwo(__m128i src, std::uint32_t* out, bool opaque, __m128i mul);
 
 // Across two samples side by side, tinted when kTinted (by mul: shade, shade, shade, alpha, each
 // out of 256), and then over() onto the two pixels at out, four channels at a time: left and
@@ -63,10 +77,15 @@ constexpr std::uint64_t kOpaquePair = 0xFF000000FF000000ull;
 template <bool kTinted>
 inline void acrossOverTwo(__m128i left, __m128i right, __m128i wx, std::uint32_t* out, bool opaque,
                           [[maybe_unused]] __m128i mul) {
+  overTwo<kTinted>(lerp(left, right, _mm_slli_epi16(wx, 7)), out, opaque, mul);
+}
+
+// Two samples' channels, the first's in the low four lanes, tinted when kTinted (by mul: shade,
+// shade, shade, alpha, each out of 256), and then over() onto the two pixels at out. Opaque
+// samples simply replace what is there.
+template <bool kTinted>
+inline void overTwo(__m128i src, std::uint32_t* out, bool opaque, [[maybe_unused]] __m128i mul) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i wx0 = _mm_sub_epi16(_mm_set1_epi16(256), wx);
-  __m128i src =
-      _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(left, wx0), _mm_mullo_epi16(right, wx)), 8);
   if constexpr (kTinted) {
     src = _mm_srli_epi16(_mm_mullo_epi16(src, _mm_unpacklo_epi64(mul, mul)), 8);
   } else {
@@ -103,7 +122,7 @@ inline std::uint32_t blendOver(std::uint64_t topPair, std::uint64_t bottomPair, 
   const __m128i top = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(topPair)), zero);
   const __m128i bottom =
       _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(bottomPair)), zero);
-  return acrossOver<kTinted>(down(top, bottom, weight(fy), weight(256 - fy)), fx, dst,
+  return acrossOver<kTinted>(down(top, bottom, weight(fy)), fx, dst,
                              (topPair & bottomPair & kOpaquePair) == kOpaquePair, mul);
 }
 
@@ -112,44 +131,202 @@ inline __m128i weightsOfTwo(std::int64_t first, std::int64_t second) {
                             weight(static_cast<std::uint32_t>((second >> 8) & 255)));
 }
 
-// Samples i0 to i1 of a turned piece's output row, all of whose taps lie inside the canvas, two
-// at a time: blendOver for each, with the same sums.
+// Samples i to i1 of a turned piece's output row, all of whose taps lie inside the canvas and
+// the first at fixed-point place (u, v), four at a time while four are left: blendOver for
+// each, with the same sums. Gives the sample it stopped at. The four places are stepped side by
+// side in 32-bit lanes, and a tap's row is multiplied by the width in 16-bit ones, which holds
+// for any canvas under 32768 pixels each way.
 template <bool kTinted>
-void turnedRunOver(const std::uint32_t* base, size_t sw, std::int64_t u, std::int64_t v,
+int turnedFourOver(const std::uint32_t* base, size_t sw, std::int64_t u, std::int64_t v,
+                   std::int64_t du, std::int64_t dv, int i, int i1, std::uint32_t* line,
+                   __m128i mul) {
+  const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi32(-1);
+  const __m128i low8 = _mm_set1_epi32(255), width = _mm_set1_epi32(static_cast<int>(sw));
+  const auto lane = [](std::int64_t x) { return static_cast<std::int32_t>(x); };
+  __m128i us = _mm_set_epi32(lane(u + 3 * du), lane(u + 2 * du), lane(u + du), lane(u));
+  __m128i vs = _mm_set_epi32(lane(v + 3 * dv), lane(v + 2 * dv), lane(v + dv), lane(v));
+  const __m128i uStep = _mm_set1_epi32(lane(4 * du)), vStep = _mm_set1_epi32(lane(4 * dv));
+  const auto pairOf = [](const std::uint32_t* first, const std::uint32_t* second) {
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(second)));
+  };
+  // All four taps of both samples opaque: their alpha bytes all set.
+  const auto opaque = [&](__m128i top, __m128i bottom) {
+    return (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(top, bottom), ones)) & 0x8888) == 0x8888;
+  };
+  // Two samples down and across, their weights (times 128) spread over their lanes.
+  const auto downAcross = [&](__m128i top, __m128i bottom, __m128i wy, __m128i wx) {
+    const __m128i first = lerp(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero),
+                               _mm_unpacklo_epi64(wy, wy));
+    const __m128i second = lerp(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero),
+                                _mm_unpackhi_epi64(wy, wy));
+    return lerp(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second), wx);
+  };
+  for (; i + 4 <= i1; i += 4, us = _mm_add_epi32(us, uStep), vs = _mm_add_epi32(vs, vStep)) {
+    alignas(16) std::int32_t at[4];
+    _mm_store_si128(
+        reinterpret_cast<__m128i*>(at),
+        _mm_add_epi32(_mm_madd_epi16(_mm_srli_epi32(vs, 16), width), _mm_srli_epi32(us, 16)));
+    const std::uint32_t *q0 = base + at[0], *q1 = base + at[1], *q2 = base + at[2],
+                        *q3 = base + at[3];
+    const __m128i top01 = pairOf(q0, q1), top23 = pairOf(q2, q3);
+    const __m128i bottom01 = pairOf(q0 + sw, q1 + sw), bottom23 = pairOf(q2 + sw, q3 + sw);
+    // Clear corners of a round piece cost next to nothing.
+    const __m128i any = _mm_or_si128(_mm_or_si128(top01, top23), _mm_or_si128(bottom01, bottom23));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xFFFF) continue;
+    const __m128i w = _mm_slli_epi16(_mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(vs, 8), low8),
+                                                     _mm_and_si128(_mm_srli_epi32(us, 8), low8)),
+                                     7);
+    const __m128i wy = _mm_unpacklo_epi16(w, w), wx = _mm_unpackhi_epi16(w, w);
+    overTwo<kTinted>(
+        downAcross(top01, bottom01, _mm_unpacklo_epi32(wy, wy), _mm_unpacklo_epi32(wx, wx)),
+        line + i, opaque(top01, bottom01), mul);
+    overTwo<kTinted>(
+        downAcross(top23, bottom23, _mm_unpackhi_epi32(wy, wy), _mm_unpackhi_epi32(wx, wx)),
+        line + i + 2, opaque(top23, bottom23), mul);
+  }
+  return i;
+}
+
+#if defined(ROLETA_AVX2)
+// turnedFourOver eight at a time, where the processor has 256-bit lanes: each 128-bit half works
+// out four samples as turnedFourOver does, to the last bit.
+#define ROLETA_WIDE __attribute__((target("avx2"), always_inline)) inline
+
+ROLETA_WIDE __m256i lerpWide(__m256i a, __m256i b, __m256i w128) {
+  const __m256i d = _mm256_sub_epi16(b, a);
+  return _mm256_add_epi16(a, _mm256_mulhi_epi16(_mm256_add_epi16(d, d), w128));
+}
+
+// The taps at a and b in the low half, at c and d in the high half, two pixels from each.
+ROLETA_WIDE __m256i pairsWide(const std::uint32_t* a, const std::uint32_t* b,
+                              const std::uint32_t* c, const std::uint32_t* d) {
+  const __m128i low = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+  const __m128i high = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c)),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d)));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+ROLETA_WIDE __m256i downAcrossWide(__m256i top, __m256i bottom, __m256i wy, __m256i wx) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i first = lerpWide(_mm256_unpacklo_epi8(top, zero),
+                                 _mm256_unpacklo_epi8(bottom, zero), _mm256_unpacklo_epi64(wy, wy));
+  const __m256i second =
+      lerpWide(_mm256_unpackhi_epi8(top, zero), _mm256_unpackhi_epi8(bottom, zero),
+               _mm256_unpackhi_epi64(wy, wy));
+  return lerpWide(_mm256_unpacklo_epi64(first, second), _mm256_unpackhi_epi64(first, second), wx);
+}
+
+// Each sample's alpha in all four of its lanes.
+ROLETA_WIDE __m256i alpha(__m256i src) {
+  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(src, 0xFF), 0xFF);
+}
+
+// over() of two sets of samples, as overTwo lays them, onto the eight pixels at out.
+ROLETA_WIDE void overWide(__m256i src01, __m256i src23, __m256i* out) {
+  const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255);
+  const __m256i k128 = _mm256_set1_epi16(128), dst = _mm256_loadu_si256(out);
+  __m256i t01 = _mm256_add_epi16(
+      _mm256_mullo_epi16(_mm256_unpacklo_epi8(dst, zero), _mm256_sub_epi16(k255, alpha(src01))),
+      k128);
+  __m256i t23 = _mm256_add_epi16(
+      _mm256_mullo_epi16(_mm256_unpackhi_epi8(dst, zero), _mm256_sub_epi16(k255, alpha(src23))),
+      k128);
+  t01 = _mm256_srli_epi16(_mm256_add_epi16(t01, _mm256_srli_epi16(t01, 8)), 8);
+  t23 = _mm256_srli_epi16(_mm256_add_epi16(t23, _mm256_srli_epi16(t23, 8)), 8);
+  _mm256_storeu_si256(
+      out, _mm256_packus_epi16(_mm256_add_epi16(t01, src01), _mm256_add_epi16(t23, src23)));
+}
+
+template <bool kTinted>
+__attribute__((target("avx2"))) int turnedEightOver(const std::uint32_t* base, size_t sw,
+                                                    std::int64_t u, std::int64_t v, std::int64_t du,
+                                                    std::int64_t dv, int i, int i1,
+                                                    std::uint32_t* line, __m128i tint) {
+  const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi32(-1);
+  const __m256i low8 = _mm256_set1_epi32(255), width = _mm256_set1_epi32(static_cast<int>(sw));
+  const __m256i mul = _mm256_broadcastsi128_si256(_mm_unpacklo_epi64(tint, tint));
+  alignas(32) std::int32_t first[2][8];
+  for (int k = 0; k < 8; ++k) {
+    first[0][k] = static_cast<std::int32_t>(u + k * du);
+    first[1][k] = static_cast<std::int32_t>(v + k * dv);
+  }
+  __m256i us = _mm256_load_si256(reinterpret_cast<const __m256i*>(first[0]));
+  __m256i vs = _mm256_load_si256(reinterpret_cast<const __m256i*>(first[1]));
+  const __m256i uStep = _mm256_set1_epi32(static_cast<std::int32_t>(8 * du));
+  const __m256i vStep = _mm256_set1_epi32(static_cast<std::int32_t>(8 * dv));
+  for (; i + 8 <= i1; i += 8, us = _mm256_add_epi32(us, uStep), vs = _mm256_add_epi32(vs, vStep)) {
+    alignas(32) std::int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                       _mm256_add_epi32(_mm256_madd_epi16(_mm256_srli_epi32(vs, 16), width),
+                                        _mm256_srli_epi32(us, 16)));
+    // Samples 0 to 3 in the low half, 4 to 7 in the high.
+    const std::uint32_t* q[8];
+    for (int k = 0; k < 8; ++k) q[k] = base + at[k];
+    const __m256i top01 = pairsWide(q[0], q[1], q[4], q[5]);
+    const __m256i top23 = pairsWide(q[2], q[3], q[6], q[7]);
+    const __m256i bottom01 = pairsWide(q[0] + sw, q[1] + sw, q[4] + sw, q[5] + sw);
+    const __m256i bottom23 = pairsWide(q[2] + sw, q[3] + sw, q[6] + sw, q[7] + sw);
+    const __m256i any =
+        _mm256_or_si256(_mm256_or_si256(top01, top23), _mm256_or_si256(bottom01, bottom23));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(any, zero)) == -1) continue;
+    const __m256i w =
+        _mm256_slli_epi16(_mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(vs, 8), low8),
+                                             _mm256_and_si256(_mm256_srli_epi32(us, 8), low8)),
+                          7);
+    const __m256i wy = _mm256_unpacklo_epi16(w, w), wx = _mm256_unpackhi_epi16(w, w);
+    __m256i src01 = downAcrossWide(top01, bottom01, _mm256_unpacklo_epi32(wy, wy),
+                                   _mm256_unpacklo_epi32(wx, wx));
+    __m256i src23 = downAcrossWide(top23, bottom23, _mm256_unpackhi_epi32(wy, wy),
+                                   _mm256_unpackhi_epi32(wx, wx));
+    __m256i* out = reinterpret_cast<__m256i*>(line + i);
+    if constexpr (kTinted) {
+      src01 = _mm256_srli_epi16(_mm256_mullo_epi16(src01, mul), 8);
+      src23 = _mm256_srli_epi16(_mm256_mullo_epi16(src23, mul), 8);
+    } else {
+      const __m256i all =
+          _mm256_and_si256(_mm256_and_si256(top01, top23), _mm256_and_si256(bottom01, bottom23));
+      if ((static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(all, ones))) &
+           0x88888888u) == 0x88888888u) {
+        _mm256_storeu_si256(out, _mm256_packus_epi16(src01, src23));
+        continue;
+      }
+    }
+    overWide(src01, src23, out);
+  }
+  return i;
+}
+
+bool hasWideLanes() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+// Samples i0 to i1 of a turned piece's output row, all of whose taps lie inside the canvas: as
+// many as the widest lanes take at a time, the rest one at a time.
+template <bool kTinted>
+void turnedRunOver(const std::uint32_t* base, size_t sw, size_t sh, std::int64_t u, std::int64_t v,
                    std::int64_t du, std::int64_t dv, int i0, int i1, std::uint32_t* line,
                    __m128i mul) {
-  const __m128i zero = _mm_setzero_si128();
-  auto taps = [&](std::int64_t across, std::int64_t downwards, std::uint64_t& top,
-                  std::uint64_t& bottom) {
+  int i = i0;
+  constexpr size_t kLanes = 32768;
+  if (sw < kLanes && sh < kLanes) {
+#if defined(ROLETA_AVX2)
+    if (hasWideLanes()) i = turnedEightOver<kTinted>(base, sw, u, v, du, dv, i, i1, line, mul);
+#endif
+    i = turnedFourOver<kTinted>(base, sw, u + (i - i0) * du, v + (i - i0) * dv, du, dv, i, i1, line,
+                                mul);
+  }
+  u += static_cast<std::int64_t>(i - i0) * du;
+  v += static_cast<std::int64_t>(i - i0) * dv;
+  for (; i < i1; ++i, u += du, v += dv) {
     const std::uint32_t* q =
-        base + static_cast<size_t>(downwards >> 16) * sw + static_cast<size_t>(across >> 16);
+        base + static_cast<size_t>(v >> 16) * sw + static_cast<size_t>(u >> 16);
+    std::uint64_t top, bottom;
     std::memcpy(&top, q, 8);
     std::memcpy(&bottom, q + sw, 8);
-  };
-  int i = i0;
-  for (; i + 2 <= i1; i += 2, u += 2 * du, v += 2 * dv) {
-    std::uint64_t top0, bottom0, top1, bottom1;
-    taps(u, v, top0, bottom0);
-    taps(u + du, v + dv, top1, bottom1);
-    // Clear corners of a round piece cost next to nothing.
-    if ((top0 | bottom0 | top1 | bottom1) == 0) continue;
-    const __m128i wy = weightsOfTwo(v, v + dv);
-    const __m128i wy0 = _mm_sub_epi16(_mm_set1_epi16(256), wy);
-    const __m128i first =
-        down(_mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(top0)), zero),
-             _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(bottom0)), zero),
-             _mm_unpacklo_epi64(wy, wy), _mm_unpacklo_epi64(wy0, wy0));
-    const __m128i second =
-        down(_mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(top1)), zero),
-             _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(bottom1)), zero),
-             _mm_unpackhi_epi64(wy, wy), _mm_unpackhi_epi64(wy0, wy0));
-    acrossOverTwo<kTinted>(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second),
-                           weightsOfTwo(u, u + du), line + i,
-                           (top0 & bottom0 & top1 & bottom1 & kOpaquePair) == kOpaquePair, mul);
-  }
-  if (i < i1) {
-    std::uint64_t top, bottom;
-    taps(u, v, top, bottom);
     if ((top | bottom) != 0)
       line[i] = blendOver<kTinted>(top, bottom, static_cast<std::uint32_t>((u >> 8) & 255),
                                    static_cast<std::uint32_t>((v >> 8) & 255), line[i], mul);
@@ -170,13 +347,13 @@ void unturnedRowOver(const std::uint32_t* top, const std::uint32_t* bottom, std:
   static thread_local std::vector<std::uint32_t> columns;
   columns.resize(static_cast<size_t>(hi - lo + 1));
   const __m128i zero = _mm_setzero_si128();
-  const __m128i wy = weight(fy), wy0 = weight(256 - fy);
+  const __m128i wy = _mm_slli_epi16(weight(fy), 7);
   int x = lo;
   for (; x + 4 <= hi + 1; x += 4) {
     const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + x));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + x));
-    const __m128i low = down(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(b, zero), wy, wy0);
-    const __m128i high = down(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(b, zero), wy, wy0);
+    const __m128i low = lerp(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(b, zero), wy);
+    const __m128i high = lerp(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(b, zero), wy);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&columns[static_cast<size_t>(x - lo)]),
                      _mm_packus_epi16(low, high));
   }
@@ -184,7 +361,7 @@ void unturnedRowOver(const std::uint32_t* top, const std::uint32_t* bottom, std:
     const __m128i t = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(top[x])), zero);
     const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bottom[x])), zero);
     columns[static_cast<size_t>(x - lo)] =
-        static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(down(t, b, wy, wy0), zero)));
+        static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(lerp(t, b, wy), zero)));
   }
   auto column = [&](std::int64_t at) {
     std::uint64_t pair;
@@ -343,9 +520,11 @@ void resampleOver(const Canvas& src, const Affine& m, std::uint32_t* out, std::p
         std::int64_t u = sp.u + du * k0, v = sp.v + dv * k0;
 #if defined(__SSE2__)
         if (plain)
-          turnedRunOver<false>(base, static_cast<size_t>(sw), u, v, du, dv, k0, k1, line, mul);
+          turnedRunOver<false>(base, static_cast<size_t>(sw), static_cast<size_t>(sh), u, v, du, dv,
+                               k0, k1, line, mul);
         else
-          turnedRunOver<true>(base, static_cast<size_t>(sw), u, v, du, dv, k0, k1, line, mul);
+          turnedRunOver<true>(base, static_cast<size_t>(sw), static_cast<size_t>(sh), u, v, du, dv,
+                              k0, k1, line, mul);
 #else
         for (int i = k0; i < k1; ++i, u += du, v += dv) {
           const auto x = static_cast<size_t>(u >> 16), y = static_cast<size_t>(v >> 16);

@@ -139,25 +139,33 @@ TEST(Resample, EachPixelIsTheBilinearSampleAtItsPlace) {
 }
 
 // A piece is drawn the same whatever part of it a frame draws, pixel for pixel: a frame drawing
-// only what changed must match the frame drawn whole.
+// only what changed must match the frame drawn whole. Parts 13 pixels wide take their samples
+// eight, four and one at a time where the whole takes them in other runs, so the ways of taking
+// them must agree to the last bit, plain and tinted.
 TEST(Resample, APieceIsTheSameWhateverAreaIsDrawn) {
-  constexpr int kOut = 96;
+  constexpr int kOut = 96, kPartW = 13, kPartH = 17;
   const Canvas piece = gradientPiece();
-  for (const Affine& m :
-       {Affine::translate(48, 20) * Affine::rotation(25),
-        Affine::translate(48, 20) * Affine::rotation(25) * Affine::scaling(2, 2),
-        Affine::translate(51.7, 3.2) * Affine::rotation(70) * Affine::scaling(3.3, 3.3),
-        Affine::translate(20.5, 30.2) * Affine::scaling(2.5, 1.5)}) {
-    std::vector<std::uint32_t> whole(kOut * kOut, 0xFF000000u), parts = whole;
-    resampleOver(piece, m, whole.data(), kOut, {0, 0, kOut, kOut});
-    for (int y = 0; y < kOut; y += 13)
-      for (int x = 0; x < kOut; x += 17)
-        resampleOver(piece, m, parts.data(), kOut,
-                     {x, y, std::min(kOut, x + 17), std::min(kOut, y + 13)});
-    for (size_t i = 0; i < whole.size(); ++i)
-      ASSERT_EQ(parts[i], whole[i])
-          << "scale " << m.scale() << ", pixel " << i % kOut << "," << i / kOut;
-  }
+  for (const Tint tint : {Tint{}, Tint{150, 200}})
+    for (const Affine& m :
+         {Affine::translate(48, 20) * Affine::rotation(25),
+          Affine::translate(48, 20) * Affine::rotation(25) * Affine::scaling(2, 2),
+          Affine::translate(51.7, 3.2) * Affine::rotation(70) * Affine::scaling(3.3, 3.3),
+          Affine::translate(60.1, 90.4) * Affine::rotation(-160) * Affine::scaling(2.7, 2.7),
+          Affine::translate(20.5, 30.2) * Affine::scaling(2.5, 1.5)}) {
+      // Laid over every shade, so that each way's rounding shows.
+      std::vector<std::uint32_t> whole(kOut * kOut);
+      for (size_t i = 0; i < whole.size(); ++i)
+        whole[i] = 0xFF000000u | (static_cast<std::uint32_t>(i) * 2654435761u >> 8);
+      std::vector<std::uint32_t> parts = whole;
+      resampleOver(piece, m, whole.data(), kOut, {0, 0, kOut, kOut}, tint);
+      for (int y = 0; y < kOut; y += kPartH)
+        for (int x = 0; x < kOut; x += kPartW)
+          resampleOver(piece, m, parts.data(), kOut,
+                       {x, y, std::min(kOut, x + kPartW), std::min(kOut, y + kPartH)}, tint);
+      for (size_t i = 0; i < whole.size(); ++i)
+        ASSERT_EQ(parts[i], whole[i]) << "scale " << m.scale() << ", alpha " << tint.alpha
+                                      << ", pixel " << i % kOut << "," << i / kOut;
+    }
 }
 
 // A 200 x 100 rectangle softened, narrow and wide: its coverage adds up to its area, is whole in
