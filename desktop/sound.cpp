@@ -1,9 +1,8 @@
 #include "desktop/sound.hpp"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <iostream>
 
 namespace roleta {
@@ -11,13 +10,13 @@ namespace roleta {
 namespace {
 
 constexpr int kRate = 22050;
-constexpr int kBuffer = 512;  // samples; small so the loop starts and stops with the wheel
+constexpr int kChannels = 2;
+constexpr Uint16 kBuffer = 512;  // samples; small so the loop starts and stops with the wheel
 constexpr int kFadeInMs = 30;
 constexpr int kFadeOutMs = 60;
-
-Mix_Chunk* chunkOf(void* p) {
-  return static_cast<Mix_Chunk*>(p);
-}
+constexpr std::int32_t kUnity = 1 << 16;
+// A start and a stop or two may overlap while they fade; more than that only blurs the sound.
+constexpr size_t kMostVoices = 4;
 
 // ALSA writes screens of errors when there is no sound card: its error handler is made quiet,
 // through the library SDL loads anyway, and the game says it once, in one line, instead.
@@ -40,6 +39,30 @@ void noSound(const char* why) {
   std::cerr << "roleta: no sound device (" << why << "); playing silently\n";
 }
 
+// The WAV file's samples as signed 16-bit stereo at kRate; empty when it cannot be read.
+std::vector<std::int16_t> loadLoop(const std::string& wavFile) {
+  SDL_AudioSpec spec;
+  Uint8* wav = nullptr;
+  Uint32 bytes = 0;
+  if (SDL_LoadWAV(wavFile.c_str(), &spec, &wav, &bytes) == nullptr) return {};
+  std::vector<std::int16_t> out;
+  SDL_AudioCVT cvt;
+  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, kChannels,
+                        kRate) >= 0) {
+    std::vector<Uint8> work(static_cast<size_t>(bytes) * static_cast<size_t>(cvt.len_mult));
+    std::copy(wav, wav + bytes, work.begin());
+    cvt.buf = work.data();
+    cvt.len = static_cast<int>(bytes);
+    if (SDL_ConvertAudio(&cvt) == 0) {
+      out.resize(static_cast<size_t>(cvt.len_cvt) / sizeof(std::int16_t));
+      std::copy_n(reinterpret_cast<const std::int16_t*>(work.data()), out.size(), out.begin());
+    }
+  }
+  SDL_FreeWAV(wav);
+  out.resize(out.size() - out.size() % kChannels);
+  return out;
+}
+
 }  // namespace
 
 SpinSound::SpinSound(const std::string& wavFile) {
@@ -49,50 +72,73 @@ SpinSound::SpinSound(const std::string& wavFile) {
     noSound(SDL_GetError());
     return;
   }
-  if (Mix_OpenAudio(kRate, MIX_DEFAULT_FORMAT, 2, kBuffer) != 0) {
-    noSound(Mix_GetError());
+  loop_ = loadLoop(wavFile);
+  if (loop_.empty()) {
+    // Without the loop there is nothing to play, so the device is never opened.
+    std::cerr << "roleta: the spin sound " << wavFile << " cannot be read (" << SDL_GetError()
+              << "); playing silently\n";
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
-  chunk_ = Mix_LoadWAV(wavFile.c_str());
-  if (!chunk_) {
-    // Without the loop there is nothing to play, so the device is given back at once.
-    Mix_CloseAudio();
+  voices_.reserve(kMostVoices);
+  SDL_AudioSpec want{};
+  want.freq = kRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = kChannels;
+  want.samples = kBuffer;
+  want.callback = &SpinSound::mix;
+  want.userdata = this;
+  // SDL converts to whatever the device takes.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  if (device_ == 0) {
+    noSound(SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
-  opened_ = true;
+  SDL_PauseAudioDevice(device_, 0);
 }
 
 SpinSound::~SpinSound() {
-  if (chunk_) {
-    // Every channel still playing the loop, fading ones included, lets go of it first.
-    const int channels = Mix_AllocateChannels(-1);
-    for (int c = 0; c < channels; ++c)
-      if (Mix_GetChunk(c) == chunkOf(chunk_)) Mix_HaltChannel(c);
-    Mix_FreeChunk(chunkOf(chunk_));
-    chunk_ = nullptr;
-  }
-  if (opened_) {
-    Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
+  if (device_ == 0) return;
+  SDL_CloseAudioDevice(device_);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void SpinSound::update(bool playing) {
-  if (!chunk_) return;
-  // A channel that stopped by itself (halted elsewhere) counts as not playing.
-  const bool sounding = channel_ >= 0 && Mix_Playing(channel_) &&
-                        Mix_FadingChannel(channel_) != MIX_FADING_OUT &&
-                        Mix_GetChunk(channel_) == chunkOf(chunk_);
-  if (playing && (!playing_ || !sounding)) {
-    // A loop still fading out finishes on its own channel while a fresh one fades in.
-    channel_ = Mix_FadeInChannel(-1, chunkOf(chunk_), -1, kFadeInMs);
-    playing_ = channel_ >= 0;
-  } else if (!playing && playing_) {
-    if (channel_ >= 0) Mix_FadeOutChannel(channel_, kFadeOutMs);
-    playing_ = false;
+  if (device_ == 0 || playing == playing_) return;
+  playing_ = playing;
+  SDL_LockAudioDevice(device_);
+  if (playing) {
+    // A loop still fading out finishes while a fresh one fades in.
+    if (voices_.size() == kMostVoices) voices_.erase(voices_.begin());
+    voices_.push_back({0, 0, std::max(1, kUnity / (kRate * kFadeInMs / 1000))});
+  } else if (!voices_.empty()) {
+    voices_.back().step = -std::max(1, kUnity / (kRate * kFadeOutMs / 1000));
   }
+  SDL_UnlockAudioDevice(device_);
+}
+
+// On the device's thread, under its lock.
+void SpinSound::mix(void* self, Uint8* stream, int bytes) {
+  auto& sound = *static_cast<SpinSound*>(self);
+  auto* out = reinterpret_cast<std::int16_t*>(stream);
+  const size_t frames = static_cast<size_t>(bytes) / (sizeof(std::int16_t) * kChannels);
+  std::fill_n(out, frames * kChannels, std::int16_t{0});
+  const std::vector<std::int16_t>& loop = sound.loop_;
+  for (Voice& v : sound.voices_) {
+    for (size_t f = 0; f < frames; ++f) {
+      v.gain = std::clamp(v.gain + v.step, 0, kUnity);
+      for (int c = 0; c < kChannels; ++c) {
+        std::int16_t& s = out[f * kChannels + c];
+        const std::int32_t sum = s + (loop[v.at + c] * v.gain >> 16);
+        s = static_cast<std::int16_t>(std::clamp(sum, -32768, 32767));
+      }
+      v.at += kChannels;
+      if (v.at == loop.size()) v.at = 0;
+    }
+  }
+  // Voices faded out all the way go once the walk is over.
+  std::erase_if(sound.voices_, [](const Voice& v) { return v.step < 0 && v.gain == 0; });
 }
 
 }  // namespace roleta

@@ -29,7 +29,7 @@ check_deb() {
   deb=$(the_deb)
   depends=$(dpkg-deb --field "$deb" Depends)
   echo "Depends: $depends"
-  for needed in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.0-0 \
+  for needed in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libsdl2-image-2.0-0 \
                 fonts-comfortaa fonts-lobster fonts-noto-color-emoji; do
     [[ ", $depends," == *", $needed "* || ", $depends," == *", $needed,"* ]] ||
       fail "the package does not depend on $needed"

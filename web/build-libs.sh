@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libraries of the browser version (zlib, libpng, FreeType with PNG for the colour
-# emoji, HarfBuzz, SDL2, SDL2_ttf, SDL2_image, SDL2_mixer) as WebAssembly static libraries, from
+# emoji, HarfBuzz, SDL2, SDL2_ttf, SDL2_image) as WebAssembly static libraries, from
 # Debian's own source packages with Debian's emscripten, into a cache outside the clone:
 #
 #   ${XDG_CACHE_HOME:-~/.cache}/roleta/web-libs/KEY/prefix
@@ -32,7 +32,7 @@ die() { say "$*"; exit 1; }
 
 # Source package -> what it is called below.
 declare -A sources=([zlib]=zlib [libpng1.6]=libpng [freetype]=freetype [harfbuzz]=harfbuzz
-  [libsdl2]=sdl2 [libsdl2-ttf]=sdl2_ttf [libsdl2-image]=sdl2_image [libsdl2-mixer]=sdl2_mixer)
+  [libsdl2]=sdl2 [libsdl2-ttf]=sdl2_ttf [libsdl2-image]=sdl2_image)
 
 for tool in emcc emcmake emconfigure cmake make dpkg-source flock; do
   command -v "$tool" >/dev/null || die "$tool is missing: run scripts/setup.sh web"
@@ -103,6 +103,9 @@ sources_fresh() {
   local stamp=$apt_dir/updated dsc
   [[ -f "$stamp" && -f "$apt_dir/chosen" ]] || return 1
   [[ -z $(find "$stamp" -mtime +"$((refresh_days - 1))") ]] || return 1
+  # Chosen for the packages named above, no more and no fewer.
+  [[ $(sed 's/_.*//' "$apt_dir/chosen" | sort -u) == $(printf '%s\n' "${!sources[@]}" | sort) ]] ||
+    return 1
   while read -r dsc; do [[ -f "$downloads/$dsc" ]] || return 1; done < "$apt_dir/chosen"
 }
 
@@ -223,13 +226,6 @@ build_sdl2_image() {
     -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF \
     -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF
 }
-build_sdl2_mixer() {
-  # WAV built in; OGG, MP3 and FLAC through the decoders bundled with the source.
-  cmake_lib sdl2_mixer -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
-    -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_CMD=OFF -DSDL2MIXER_WAVE=ON -DSDL2MIXER_VORBIS=STB \
-    -DSDL2MIXER_MP3_DRMP3=ON -DSDL2MIXER_MP3_MPG123=OFF -DSDL2MIXER_FLAC_DRFLAC=ON \
-    -DSDL2MIXER_FLAC_LIBFLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF
-}
 
 # Two chains side by side (SDL2's configure alone takes minutes of one core), then what needs
 # both. Each chain runs in a process group of its own, so a failure or an interrupt ends the other
@@ -241,7 +237,7 @@ trap 'exit 130' INT TERM
 t0=$SECONDS
 set -m
 (set -e; build_zlib; build_libpng; build_freetype; build_harfbuzz) & chains+=($!)
-(set -e; build_sdl2; build_sdl2_image & image=$!; build_sdl2_mixer; wait "$image") & chains+=($!)
+(set -e; build_sdl2; build_sdl2_image) & chains+=($!)
 set +m
 for _ in "${chains[@]}"; do
   wait -n || die "the build failed; every log is in $logs"

@@ -16,7 +16,7 @@ target_include_directories(PkgConfig::SDL2 INTERFACE
   "${ROLETA_WEB_PREFIX}/include/SDL2" "${ROLETA_WEB_PREFIX}/include")
 set(libs "${ROLETA_WEB_PREFIX}/lib")
 target_link_libraries(PkgConfig::SDL2 INTERFACE
-  "${libs}/libSDL2_ttf.a" "${libs}/libSDL2_image.a" "${libs}/libSDL2_mixer.a"
+  "${libs}/libSDL2_ttf.a" "${libs}/libSDL2_image.a"
   "${libs}/libharfbuzz.a" "${libs}/libfreetype.a" "${libs}/libpng16.a" "${libs}/libz.a"
   "${libs}/libSDL2.a")
 # SDL's audio calls the JavaScript helpers that file names; emcc's own SDL port adds them, a
