@@ -37,6 +37,27 @@ void fillSolid(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& r,
   }
 }
 
+// Pixels x to x1 of a row laid over out: opaque ones copied, clear ones skipped, the rest over().
+void overRow(const std::uint32_t* in, std::uint32_t* out, int x, int x1) {
+#if defined(__SSE2__)
+  // Four at a time, and at once where all four are clear or all opaque, as a wheel's rim around
+  // its clear middle mostly is.
+  const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi32(-1);
+  for (; x + 4 <= x1; x += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xFFFF) continue;
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi8(s, ones)) & 0x8888) == 0x8888) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), s);
+      continue;
+    }
+    __m128i* to = reinterpret_cast<__m128i*>(out + x);
+    _mm_storeu_si128(to, overFour(s, _mm_loadu_si128(to)));
+  }
+#endif
+  for (; x < x1; ++x)
+    if (in[x] >> 24 != 0) out[x] = over(in[x], out[x]);
+}
+
 // A piece moved by whole pixels: opaque rows are copied, others laid over, skipping what is clear.
 void blit(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& r, const Piece& p, int ox,
           int oy) {
@@ -44,18 +65,10 @@ void blit(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& r, cons
   for (int y = r.y0; y < r.y1; ++y) {
     std::uint32_t* out = pixels + static_cast<std::ptrdiff_t>(y) * stride;
     const std::uint32_t* in = c.row(y - oy) - ox;
-    if (p.opaque) {
+    if (p.opaque)
       std::memcpy(out + r.x0, in + r.x0, static_cast<size_t>(r.width()) * 4);
-      continue;
-    }
-    for (int x = r.x0; x < r.x1; ++x) {
-      const std::uint32_t s = in[x];
-      const std::uint32_t a = s >> 24;
-      if (a == 255)
-        out[x] = s;
-      else if (a != 0)
-        out[x] = over(s, out[x]);
-    }
+    else
+      overRow(in, out, r.x0, r.x1);
   }
 }
 

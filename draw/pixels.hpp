@@ -6,6 +6,10 @@
 #include <array>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace roleta {
 
 // Straight from premultiplied: r * 255 / a as (r * table[a]) >> 16.
@@ -45,6 +49,26 @@ inline std::uint32_t premultiplied(std::uint32_t p) {
   // Per-channel add; sums stay within a byte because src is premultiplied.
   return d + src;
 }
+
+#if defined(__SSE2__)
+// over() for two pixels whose channels are spread to 16-bit lanes, the first pixel's in the low
+// four, to the same last bit: dst * (255 - a) / 255, rounded, plus src, with no branch.
+[[gnu::always_inline]] inline __m128i overLanes(__m128i src, __m128i dst) {
+  const __m128i inv =
+      _mm_sub_epi16(_mm_set1_epi16(255), _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF));
+  __m128i t = _mm_add_epi16(_mm_mullo_epi16(dst, inv), _mm_set1_epi16(128));
+  t = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  return _mm_add_epi16(t, src);
+}
+
+// over() for four packed pixels, clear ones (no alpha) left out as over()'s callers leave them.
+[[gnu::always_inline]] inline __m128i overFour(__m128i src, __m128i dst) {
+  const __m128i zero = _mm_setzero_si128();
+  src = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_srli_epi32(src, 24), zero), src);
+  return _mm_packus_epi16(overLanes(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero)),
+                          overLanes(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero)));
+}
+#endif
 
 // A premultiplied pixel at alpha/256 of its opacity with its colour at rgb/256 (rgb already
 // includes the opacity, so a darkened pixel stays premultiplied).

@@ -94,13 +94,8 @@ inline void overTwo(__m128i src, std::uint32_t* out, bool opaque, [[maybe_unused
       return;
     }
   }
-  // dst * (255 - a) / 255, rounded, plus src; no branch, so pixels overlap in the pipeline.
-  const __m128i inv =
-      _mm_sub_epi16(_mm_set1_epi16(255), _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF));
   const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(out)), zero);
-  __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, inv), _mm_set1_epi16(128));
-  t = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(_mm_add_epi16(t, src), zero));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(overLanes(src, d), zero));
 }
 
 // acrossOverTwo for one sample, the left one in col's low four lanes and the right one in its
@@ -507,7 +502,7 @@ void resampleOver(const Canvas& src, const Affine& m, std::uint32_t* out, std::p
   }
 #endif
   // Walked in tiles, so that the canvas pixels a turned tile reads stay close at hand.
-  constexpr int kTileW = 64, kTileH = 16;
+  constexpr int kTileW = 128, kTileH = 16;
   for (int ty = area.y0; ty < area.y1; ty += kTileH)
     for (int tx = area.x0; tx < area.x1; tx += kTileW)
       for (int j = ty; j < std::min(area.y1, ty + kTileH); ++j) {

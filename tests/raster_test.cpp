@@ -1,17 +1,21 @@
 // The CPU painter's resampling: a piece drawn turned, scaled or moved by a fraction of a pixel,
 // plain or tinted (a face fading in, a button drawn pressed), lays its colour the same way over
-// its whole area, the inside as well as the rim near its edges. And a shadow's softening, narrow
-// or wide (worked out on a coarser grid), keeps the shape's weight where the shape is.
+// its whole area, the inside as well as the rim near its edges; moved by whole pixels, it is laid
+// as each of its pixels would be. And a shadow's softening, narrow or wide (worked out on a
+// coarser grid), keeps the shape's weight where the shape is.
 #include "draw/raster.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
+#include "draw/compose.hpp"
 #include "draw/pixels.hpp"
 
 namespace roleta::testing {
@@ -165,6 +169,35 @@ TEST(Resample, APieceIsTheSameWhateverAreaIsDrawn) {
       for (size_t i = 0; i < whole.size(); ++i)
         ASSERT_EQ(parts[i], whole[i]) << "scale " << m.scale() << ", alpha " << tint.alpha
                                       << ", pixel " << i % kOut << "," << i / kOut;
+    }
+}
+
+// A piece moved by whole pixels is laid as over() lays each of its pixels: opaque ones replace
+// what is under them, clear ones leave it, the rest blend, however they fall in groups of four.
+TEST(Compose, APieceMovedByWholePixelsIsLaidOverPixelByPixel) {
+  constexpr int kOut = 40;
+  Piece piece;
+  piece.canvas = std::make_unique<Canvas>(27, 9);
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 27; ++x) {
+      const std::uint32_t partly = 1 + static_cast<std::uint32_t>(x * 37 + y * 11) % 254;
+      const std::uint32_t a = std::array<std::uint32_t, 3>{0, 255, partly}[(x / 3 + y) % 3];
+      piece.canvas->row(y)[x] = a << 24 | (a * x / 27) << 16 | (a * y / 9) << 8 | a / 2;
+    }
+  std::vector<Drawn> items(2);
+  items[1] = {&piece, 1, Affine::translate(5, 3), {}, {5, 3, 32, 12}};
+  std::vector<std::uint32_t> under(kOut * kOut);
+  for (size_t i = 0; i < under.size(); ++i)
+    under[i] = 0xFF000000u | (static_cast<std::uint32_t>(i) * 2654435761u >> 8);
+  std::vector<std::uint32_t> out = under;
+  // The item below lies in what the area already holds.
+  composeArea(out.data(), kOut, {0, 0, kOut, kOut}, items, 1, 2, 0);
+  for (int y = 0; y < kOut; ++y)
+    for (int x = 0; x < kOut; ++x) {
+      const size_t i = static_cast<size_t>(y) * kOut + x;
+      const bool inside = x >= 5 && x < 32 && y >= 3 && y < 12;
+      const std::uint32_t p = inside ? piece.canvas->row(y - 3)[x - 5] : 0;
+      ASSERT_EQ(out[i], p >> 24 == 0 ? under[i] : over(p, under[i])) << "pixel " << x << "," << y;
     }
 }
 
