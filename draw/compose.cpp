@@ -229,10 +229,33 @@ void Backdrop::compose(std::uint32_t* pixels, std::ptrdiff_t stride, const Pixel
                   pixels + static_cast<std::ptrdiff_t>(y) * stride + keep.x0,
                   static_cast<size_t>(keep.width()) * 4);
   } else {
-    for (int y = area.y0; y < area.y1; ++y)
-      std::memcpy(pixels + static_cast<std::ptrdiff_t>(y) * stride + area.x0,
-                  &pixels_[static_cast<size_t>(y - keep.y0) * keep.width() + (area.x0 - keep.x0)],
-                  static_cast<size_t>(area.width()) * 4);
+    // What an opaque round piece drawn over it hides (a spinning face's smear) is not copied:
+    // every pixel there is the piece's own. Its samples' taps lie within two of its pixels of
+    // where they are taken, so the disc is that much smaller.
+    double cx = 0, cy = 0, r = 0;
+    for (size_t i = count; i < items.size() && r <= 0; ++i) {
+      const Drawn& d = items[i];
+      if (d.piece->solidWithin <= 2 || !d.tint.none() || !d.piece->canvas) continue;
+      d.m.apply(-d.piece->x, -d.piece->y, cx, cy);
+      r = (d.piece->solidWithin - 2) * d.m.scale();
+    }
+    const auto copy = [&](int y, int x0, int x1) {
+      if (x0 >= x1) return;
+      std::memcpy(pixels + static_cast<std::ptrdiff_t>(y) * stride + x0,
+                  &pixels_[static_cast<size_t>(y - keep.y0) * keep.width() + (x0 - keep.x0)],
+                  static_cast<size_t>(x1 - x0) * 4);
+    };
+    for (int y = area.y0; y < area.y1; ++y) {
+      const double dy = y + 0.5 - cy;
+      int h0 = area.x1, h1 = area.x1;
+      if (dy * dy < r * r) {
+        const double half = std::sqrt(r * r - dy * dy);
+        h0 = std::clamp(static_cast<int>(std::ceil(cx - half - 0.5)), area.x0, area.x1);
+        h1 = std::clamp(static_cast<int>(std::floor(cx + half - 0.5)) + 1, h0, area.x1);
+      }
+      copy(y, area.x0, h0);
+      copy(y, h1, area.x1);
+    }
   }
   composeArea(pixels, stride, drawn, items, count, items.size(), background);
 }

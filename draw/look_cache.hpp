@@ -48,6 +48,7 @@ struct Piece {
   std::uint64_t serial = 0;  // unique to this painting of the piece
   double scale = 1;          // the output pixels per stage unit it was painted at
   double reach = 0;          // how far its painted pixels reach from its view's origin
+  double solidWithin = 0;    // a round piece: opaque wherever its pixels lie this near the origin
   mutable Texture texture;   // a GPU's copy
 };
 

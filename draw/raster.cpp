@@ -541,6 +541,30 @@ Canvas::Canvas(int w, int h)
   if (!px_) throw std::bad_alloc();
 }
 
+double opaqueRadius(const Canvas& canvas, double ox, double oy) {
+  // Beyond the canvas's edges every pixel is clear.
+  double nearest = std::min({ox, oy, canvas.width() - ox, canvas.height() - oy});
+  if (nearest <= 0) return 0;
+  // Along each row the nearest pixel that is not opaque is the first one out from the point.
+  const int middle = std::clamp(static_cast<int>(std::floor(ox)), 0, canvas.width() - 1);
+  for (int y = 0; y < canvas.height(); ++y) {
+    const double dy = y + 0.5 - oy;
+    if (std::abs(dy) >= nearest) continue;
+    const std::uint32_t* row = canvas.row(y);
+    auto seen = [&](int x) {
+      if (row[x] >> 24 == 255) return false;
+      nearest = std::min(nearest, std::hypot(x + 0.5 - ox, dy));
+      return true;
+    };
+    if (seen(middle)) continue;
+    for (int x = middle - 1; x >= 0; --x)
+      if (seen(x)) break;
+    for (int x = middle + 1; x < canvas.width(); ++x)
+      if (seen(x)) break;
+  }
+  return nearest;
+}
+
 bool Canvas::opaque() const {
   return std::all_of(px_.get(), px_.get() + static_cast<size_t>(w_) * h_,
                      [](std::uint32_t p) { return (p >> 24) == 255; });

@@ -173,4 +173,8 @@ void resampleOver(const Canvas& src, const Affine& m, std::uint32_t* out, std::p
 // The output pixels m makes of a w x h canvas, grown to whole pixels.
 PixelRect boundsOf(const Affine& m, double w, double h);
 
+// How near a point, at (ox, oy) in the canvas's pixels, every pixel of the canvas is opaque
+// (outside it nothing is): the distance to the nearest pixel centre that is not.
+double opaqueRadius(const Canvas& canvas, double ox, double oy);
+
 }  // namespace roleta

@@ -244,6 +244,7 @@ std::unique_ptr<Piece> SmearPainter::take() {
   p->w = s_->r.width();
   p->h = s_->r.height();
   p->canvas = std::move(s_->out);
+  p->solidWithin = opaqueRadius(*p->canvas, -p->x, -p->y);
   return p;
 }
 

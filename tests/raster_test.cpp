@@ -201,6 +201,56 @@ TEST(Compose, APieceMovedByWholePixelsIsLaidOverPixelByPixel) {
     }
 }
 
+// A frame drawn over what it keeps of the frame before is the frame drawn whole, where an
+// opaque round piece turning over it (a spinning face's smear) hides part of that too: what it
+// hides is left uncopied, so no pixel there may be one its samples do not lay whole.
+TEST(Compose, AFrameOverItsKeptBackdropIsTheFrameDrawnWhole) {
+  constexpr int kOut = 300, kSide = 41;
+  Piece under;
+  under.canvas = std::make_unique<Canvas>(kOut, kOut);
+  under.w = under.h = kOut;
+  under.opaque = true;
+  for (int y = 0; y < kOut; ++y)
+    for (int x = 0; x < kOut; ++x)
+      under.canvas->row(y)[x] =
+          0xFF000000u | (static_cast<std::uint32_t>(y * kOut + x) * 2654435761u >> 8);
+  // Opaque within 16 pixels of its origin, partly clear out to 19, clear beyond.
+  Piece disc;
+  disc.canvas = std::make_unique<Canvas>(kSide, kSide);
+  disc.w = disc.h = kSide;
+  disc.x = disc.y = -20;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const double r = std::hypot(x + 0.5 - 20, y + 0.5 - 20);
+      const std::uint32_t a = r < 16 ? 255 : r < 19 ? 120 : 0;
+      disc.canvas->row(y)[x] = a << 24 | (a * x / kSide) << 16 | (a * y / kSide) << 8 | a / 3;
+    }
+  disc.solidWithin = opaqueRadius(*disc.canvas, 20, 20);
+  EXPECT_NEAR(disc.solidWithin, 16, 0.8);
+  // Big enough to be kept.
+  const PixelRect area{20, 20, 280, 280};
+  const std::vector<char> changed = {0, 1};
+  Backdrop backdrop;
+  std::vector<std::uint32_t> frame(kOut * kOut), whole(kOut * kOut);
+  for (const double angle : {10.0, 47.0, 200.0, 311.0}) {
+    SCOPED_TRACE(angle);
+    const Affine m = Affine::translate(150.3, 148.7) * Affine::rotation(angle) *
+                     Affine::scaling(3.2, 3.2) * Affine::translate(disc.x, disc.y);
+    const std::vector<Drawn> items = {
+        {&under, 1, Affine{}, {}, {0, 0, kOut, kOut}},
+        {&disc, 2, m, {}, boundsOf(m, kSide, kSide) & PixelRect{0, 0, kOut, kOut}}};
+    // What the area held before is of no account.
+    std::fill(frame.begin(), frame.end(), 0xFF00FF00u);
+    backdrop.compose(frame.data(), kOut, area, items, changed, 0);
+    composeArea(whole.data(), kOut, {0, 0, kOut, kOut}, items, 0, items.size(), 0);
+    for (int y = area.y0; y < area.y1; ++y)
+      for (int x = area.x0; x < area.x1; ++x)
+        ASSERT_EQ(frame[static_cast<size_t>(y) * kOut + x],
+                  whole[static_cast<size_t>(y) * kOut + x])
+            << "pixel " << x << "," << y;
+  }
+}
+
 // A 200 x 100 rectangle softened, narrow and wide: its coverage adds up to its area, is whole in
 // its middle, clear far outside, and the same on either side of its centre, each way.
 TEST(Soften, AShadowKeepsItsShapesWeightAroundItsPlace) {
