@@ -67,19 +67,6 @@ inline __m128i down(__m128i top, __m128i bottom, __m128i wy) {
 
 constexpr std::uint64_t kOpaquePair = 0xFF000000FF000000ull;
 
-template <bool kTinted>
-inline void overTwo(__m128i src, std::uint32_t* out, bool opaque, __m128i mul);
-
-// Across two samples side by side, tinted when kTinted (by mul: shade, shade, shade, alpha, each
-// out of 256), and then over() onto the two pixels at out, four channels at a time: left and
-// right hold each sample's left and right taps, the first sample's in the low four lanes; wx
-// their weights across, the same way. Opaque samples simply replace what is there.
-template <bool kTinted>
-inline void acrossOverTwo(__m128i left, __m128i right, __m128i wx, std::uint32_t* out, bool opaque,
-                          [[maybe_unused]] __m128i mul) {
-  overTwo<kTinted>(lerp(left, right, _mm_slli_epi16(wx, 7)), out, opaque, mul);
-}
-
 // Two samples' channels, the first's in the low four lanes, tinted when kTinted (by mul: shade,
 // shade, shade, alpha, each out of 256), and then over() onto the two pixels at out. Opaque
 // samples simply replace what is there.
@@ -96,6 +83,14 @@ inline void overTwo(__m128i src, std::uint32_t* out, bool opaque, [[maybe_unused
   }
   const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(out)), zero);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(overLanes(src, d), zero));
+}
+
+// Across two samples side by side, then overTwo: left and right hold each sample's left and
+// right taps, the first sample's in the low four lanes; wx their weights across, the same way.
+template <bool kTinted>
+inline void acrossOverTwo(__m128i left, __m128i right, __m128i wx, std::uint32_t* out, bool opaque,
+                          __m128i mul) {
+  overTwo<kTinted>(lerp(left, right, _mm_slli_epi16(wx, 7)), out, opaque, mul);
 }
 
 // acrossOverTwo for one sample, the left one in col's low four lanes and the right one in its
