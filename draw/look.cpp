@@ -514,6 +514,34 @@ LookLayers layersOf(const json& look, const GameTexts& texts) {
   return l;
 }
 
+std::vector<int> framesAlike(const json& look, const GameTexts& texts) {
+  // Past this many frames, a look is not worth comparing frame by frame.
+  constexpr int kMostFrames = 64;
+  if (!look.is_array()) return {};
+  std::vector<const json*> chosen;  // the items that only some frames show
+  int last = 0;
+  for (const json& j : look) {
+    if (!j.is_object() || fixedItem(j, texts)) continue;
+    if (textItem(j)) return {};
+    const json& frames = *j.find("frames");  // what else is not the same on every frame
+    for (const json& f : frames.is_array() ? frames : json::array({frames}))
+      if (f.is_number_integer())
+        last = std::max(last, std::clamp(f.get<int>(), 0, kMostFrames + 1));
+    chosen.push_back(&j);
+  }
+  if (chosen.empty() || last > kMostFrames) return {};
+  std::vector<int> alike(static_cast<size_t>(last) + 1);
+  for (int f = 1; f <= last + 1; ++f) {
+    int first = 1;
+    while (first < f && !std::all_of(chosen.begin(), chosen.end(), [&](const json* j) {
+             return onFrame(*j, f) == onFrame(*j, first);
+           }))
+      ++first;
+    alike[static_cast<size_t>(f) - 1] = first;
+  }
+  return alike;
+}
+
 struct LookPainter::State {
   State(const json& l, int f, std::string text, const LookContext& c, Layers which)
       : look(l),

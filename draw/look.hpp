@@ -73,6 +73,10 @@ struct LookLayers {
   bool field = false;
 };
 LookLayers layersOf(const nlohmann::json& look, const GameTexts& texts);
+// For a look whose frames differ only in which shapes they show (bulbs chasing round a rim): for
+// each frame from 1 on, the first frame that shows the same, the frames past the end showing what
+// the last one does. None for any other look, each of whose frames is its own.
+std::vector<int> framesAlike(const nlohmann::json& look, const GameTexts& texts);
 
 class LookPainter {
  public:

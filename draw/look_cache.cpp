@@ -78,16 +78,21 @@ int LookCache::contentOf(const nlohmann::json& look) {
   if (auto it = contentByLook_.find(&look); it != contentByLook_.end()) return it->second;
   // Looks written alike are one content; the text of a look is read once, when first drawn.
   auto [at, added] = contentByText_.emplace(look.dump(), static_cast<int>(contents_.size()));
-  if (added) contents_.push_back({&look, layersOf(look, texts_)});
+  if (added) contents_.push_back({&look, layersOf(look, texts_), framesAlike(look, texts_)});
   contentByLook_.emplace(&look, at->second);
   return at->second;
 }
 
+bool LookCache::shapesByFrame(const nlohmann::json& look) {
+  return !contents_[static_cast<size_t>(contentOf(look))].alike.empty();
+}
+
 LookCache::Key LookCache::keyOf(int content, int frame, Kind kind, std::string_view field) const {
-  const bool perFrame = kind != Kind::Fixed;
-  return {content, perFrame ? frame : 0, kind,
-          perFrame && contents_[static_cast<size_t>(content)].layers.field ? std::string(field)
-                                                                           : std::string()};
+  const Content& c = contents_[static_cast<size_t>(content)];
+  if (kind == Kind::Fixed) return {content, 0, kind, std::string()};
+  if (!c.alike.empty() && frame >= 1)
+    frame = c.alike[std::min(static_cast<size_t>(frame), c.alike.size()) - 1];
+  return {content, frame, kind, c.layers.field ? std::string(field) : std::string()};
 }
 
 bool LookCache::fresh(const Painted& p, double scale, const FrameView& view,
@@ -202,14 +207,14 @@ void LookCache::ask(const Key& key, Need need, double scale, const FrameView& vi
     // each in turn, neither would ever be done where frames are short. Once painted, a piece
     // cut to where its view stood serves only that view, and the other asks again.
     const bool moved = job.scale != scale;
-    if (!moved && (need == Need::Ahead || job.need == Need::Now)) return;
+    if (!moved && need >= job.need) return;
     if (moved) {
       jobs_.erase(it);
     } else {
-      // Asked for now after ahead: it goes after the other needed ones.
+      // Asked for sooner than before: it goes after the others wanted as soon.
       std::unique_ptr<Job> keep = std::move(*it);
       jobs_.erase(it);
-      keep->need = Need::Now;
+      keep->need = need;
       enqueue(std::move(keep));
       return;
     }
@@ -232,18 +237,16 @@ void LookCache::ask(const Key& key, Need need, double scale, const FrameView& vi
 }
 
 void LookCache::enqueue(std::unique_ptr<Job> job) {
-  // Needed looks go after the needed ones asked for before, ahead of those asked for ahead.
-  auto at = job->need == Need::Ahead ? jobs_.end()
-                                     : std::find_if(jobs_.begin(), jobs_.end(), [](const auto& j) {
-                                         return j->need == Need::Ahead;
-                                       });
+  // A look goes after those asked for before as soon, ahead of those wanted later.
+  auto at =
+      std::find_if(jobs_.begin(), jobs_.end(), [&](const auto& j) { return j->need > job->need; });
   jobs_.insert(at, std::move(job));
 }
 
 bool LookCache::work(Deadline deadline, Need upTo, FirstPart first) {
   while (!jobs_.empty()) {
     Job& job = *jobs_.front();
-    if (upTo == Need::Now && job.need == Need::Ahead) break;
+    if (job.need > upTo) break;
     // Looks asked for ahead wait while the budget is mostly taken, so they never push out what
     // is drawn.
     if (job.need == Need::Ahead && !job.begun && bytes_ > budget_ / 4 * 3) {
@@ -262,7 +265,7 @@ bool LookCache::needing() const {
 }
 
 void LookCache::dropAhead() {
-  std::erase_if(jobs_, [](const auto& j) { return j->need == Need::Ahead && !j->begun; });
+  std::erase_if(jobs_, [](const auto& j) { return j->need != Need::Now && !j->begun; });
 }
 
 void LookCache::finish(Job& job) {

@@ -3,12 +3,12 @@
 // A look is known by its content, not by its view: views whose looks are written alike (the ten
 // pickers' pictures, the two modes' buttons) share what is painted for them. A look's layers
 // that are the same on every frame are painted once for all its frames; the layers that differ
-// are painted a frame at a time, and, for a look showing its view's own text, a text at a time.
-// Each painted layer knows the scale it was painted at: after the output changes size it is
-// drawn scaled while it is painted again. Painting is asked for (needed now, or ahead of time)
-// and done in steps within a deadline, needed looks first; a look that is not painted yet is
-// simply not drawn. When the painted pixels pass the budget, the layers drawn least recently go
-// first, never one drawn in the current frame.
+// are painted a frame at a time (frames showing the same shapes share one painting), and, for a
+// look showing its view's own text, a text at a time. Each painted layer knows the scale it was
+// painted at: after the output changes size it is drawn scaled while it is painted again.
+// Painting is asked for (needed now, or ahead of time) and done in steps within a deadline,
+// needed looks first; a look that is not painted yet is simply not drawn. When the painted pixels
+// pass the budget, the layers drawn least recently go first, never one drawn in the current frame.
 #pragma once
 
 #include <SDL.h>
@@ -64,7 +64,9 @@ struct Painted {
   size_t bytes = 0;
 };
 
-enum class Need { Now, Ahead };
+// How soon a look is wanted, soonest first: drawn now; the coming frames of a view shown now (its
+// lights chasing); ahead of time, while the budget has room.
+enum class Need { Now, Soon, Ahead };
 
 class LookCache {
  public:
@@ -99,17 +101,20 @@ class LookCache {
   // or painted at another scale (drawn scaled meanwhile), after the looks needed now.
   const Painted* smear(const FrameView& view, const nlohmann::json& look, int frame,
                        std::string_view field, double scale);
+  // Whether the look's frames differ only in which shapes they show (bulbs chasing round a
+  // rim): frames alike are painted once, and every frame is cheap enough to paint ahead.
+  bool shapesByFrame(const nlohmann::json& look);
   // Whether every layer of the look is painted at this scale (for looks asked for ahead).
   bool ready(const nlohmann::json& look, int frame, std::string_view field, double scale) const;
 
-  // Paints on what was asked for, needed looks first (and only those, when asked), while each
+  // Paints on what was asked for, soonest first and none wanted later than upTo, while each
   // part is expected to end by the deadline; true while there is more to do. With
   // FirstPart::Anyway, the first part begins however late it is.
   bool work(Deadline deadline, Need upTo, FirstPart first);
   bool busy() const { return !jobs_.empty(); }
   // Whether a look drawn now waits for its painting.
   bool needing() const;
-  // Drops what was asked for ahead and not begun (the walk asks again).
+  // Drops what was asked for ahead or soon and not begun (the walk asks again).
   void dropAhead();
   // Frames are counted so that what each drew is known; at the end of one, over the budget, the
   // layers drawn least recently go.
@@ -133,6 +138,7 @@ class LookCache {
   struct Content {
     const nlohmann::json* look;
     LookLayers layers;
+    std::vector<int> alike;  // frames alike share what is painted for the first of them
   };
   int contentOf(const nlohmann::json& look);
   Key keyOf(int content, int frame, Kind kind, std::string_view field) const;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/ads.hpp"
+#include "app/elements.hpp"
 #include "app/scene.hpp"
 #include "app/stage.hpp"
 #include "app/store.hpp"
@@ -80,6 +81,7 @@ struct Renderer::Impl {
   TextFonts fonts;
   LookCache cache;
   Motion motion;
+  const FrameView* wheelFace = nullptr;  // smeared before it first spins, to spin smeared at once
   const AdService* ads = nullptr;
   std::optional<OverlayLooks> overlays;
   const WriteFailures* saves = nullptr;
@@ -166,12 +168,12 @@ struct Renderer::Impl {
     cache.find(view, look, view.frame(), field, scale, placeOf(d), Need::Now, found);
     if (!found.complete) return false;
     if (!shown) return true;
-    // A fast face is drawn smeared, faded in over its sharp pieces as it speeds up. A face that
-    // has spun asks for the smear of the look it shows now all the same (a new mode's, a new
-    // size's), so its next spin is smeared from the start.
-    const bool smearable = !d.upright() && !holdsLooks(view);
+    // A fast face is drawn smeared, faded in over its sharp pieces as it speeds up. The wheel's
+    // face, and any face that has spun, asks for the smear of the look it shows now all the same
+    // (a new mode's, a new size's), so that its next spin is smeared from the start.
+    const bool smearable = (!d.upright() || &view == wheelFace) && !holdsLooks(view);
     const double smear = smearable ? motion.smear(view) : 0;
-    const Painted* made = smearable && (smear > 0 || motion.spins(view))
+    const Painted* made = smearable && (smear > 0 || &view == wheelFace || motion.spins(view))
                               ? cache.smear(view, look, view.frame(), field, scale)
                               : nullptr;
     const Painted* smeared = smear > 0 ? made : nullptr;
@@ -244,6 +246,7 @@ struct Renderer::Impl {
   void build(Stage& stage) {
     FrameView& root = stage.root();
     const FrameView* bannerView = root.child(kBannerView);
+    wheelFace = stage.find(el::kWheelFace);
     const Affine at = stageToOutput();
     for (;;) {
       items.clear();
@@ -491,8 +494,9 @@ struct Renderer::Impl {
 
   // ---- painting ahead
 
-  // Every view's look for its frame, and both frames of a view that has two (the faces of the
-  // two modes), wherever it is and whether or not it shows now.
+  // Every view's look for its frame, and every frame of a view that has two (the faces of the
+  // two modes) or whose frames differ only in their shapes (its lights), wherever it is and
+  // whether or not it shows now.
   void askAhead(const FrameView& view, const Affine& parent, const Stage& stage) {
     if (!view.created()) return;
     const Affine m = parent * Affine::translate(view.x(), view.y()) *
@@ -500,17 +504,20 @@ struct Renderer::Impl {
     const nlohmann::json& look = view.spec().look.items();
     if (look.is_array() && !look.empty() && std::abs(m.a * m.d - m.b * m.c) > 1e-12) {
       const Affine d = m * Affine::scaling(1 / scale, 1 / scale);
+      const bool shapes = view.frameCount() > 2 && cache.shapesByFrame(look);
+      const bool every = view.frameCount() <= 2 || shapes;
+      // A shown view's frames of shapes are what it shows next, wanted before anything ahead.
+      const Need need = shapes && view.visibleInTree() ? Need::Soon : Need::Ahead;
       const bool settled =
-          view.frameCount() <= 2 ||
-          static_cast<std::int64_t>(stage.tickCount() -
-                                    std::min(stage.tickCount(), view.enteredInTick())) *
-                  1'000'000 / stage.ticksPerSecond() >=
-              kSettledFrameUs;
+          every || static_cast<std::int64_t>(stage.tickCount() -
+                                             std::min(stage.tickCount(), view.enteredInTick())) *
+                           1'000'000 / stage.ticksPerSecond() >=
+                       kSettledFrameUs;
       const std::string field = view.isTextField() ? view.text() : std::string();
       for (int f = 1; f <= view.frameCount(); ++f) {
-        if (f != view.frame() && view.frameCount() > 2) continue;
+        if (f != view.frame() && !every) continue;
         if ((f == view.frame() && !settled) || cache.ready(look, f, field, scale)) continue;
-        cache.find(view, look, f, field, scale, placeOf(d), Need::Ahead, found);
+        cache.find(view, look, f, field, scale, placeOf(d), need, found);
       }
     }
     for (const auto& child : view.children()) askAhead(*child, m, stage);

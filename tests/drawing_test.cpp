@@ -435,6 +435,32 @@ TEST(DrawingSmeared, AFaceThatSpunIsSmearedFromTheStartOfItsNextSpin) {
   EXPECT_LT(v.roughness(el::kWheelFace, 170, 80) * 2, sharp);
 }
 
+// Once the main screen has painted ahead, the wheel spins as it will every time, even with no
+// time to spare: its face smeared as soon as it is fast, and each frame of its chasing lights
+// drawn the moment the lights go to it.
+TEST(DrawingAhead, TheWheelIsSmearedFromTheStartOfItsFirstSpin) {
+  Visit v(Drawing::EveryTick);
+  v.toMainScreen();
+  ASSERT_TRUE(v.paintAheadUntilDone());
+  const double sharp = v.roughness(el::kWheelFace, 170, 80);
+  v.tap(el::kSpin1);
+  // Smeared by its fifth frame: a smear painted only once the face is fast comes frames later.
+  v.ticksWithNoTime(5);
+  EXPECT_LT(v.roughness(el::kWheelFace, 170, 80) * 2, sharp);
+}
+
+TEST(DrawingAhead, EveryFrameOfTheLightsIsDrawnAtOnce) {
+  Visit v(Drawing::EveryTick);
+  v.toMainScreen();
+  ASSERT_TRUE(v.paintAheadUntilDone());
+  FrameView& lights = v.game().view(std::string(el::kWheelLights));
+  for (int frame = 1; frame <= lights.frameCount(); ++frame) {
+    lights.gotoAndStop(frame);
+    v.ticksWithNoTime(1);
+    v.expectSameAsFresh("the lights on frame " + std::to_string(frame));
+  }
+}
+
 // A screen that covers the whole stage (the custom wheel) leaves out what lies under it, and
 // once it goes, all of that is drawn again: the picture is the one a renderer that never saw
 // the cover draws.

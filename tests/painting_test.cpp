@@ -45,8 +45,7 @@ TEST(Painting, ALookPaintedAPartACallIsTheLookPaintedInOneGo) {
   ASSERT_EQ(TTF_Init(), 0);
   {
     const Scene scene = loadScene(std::string(ROLETA_ASSET_DIR) + "/scene.json");
-    const GameTexts texts =
-        GameTexts::load(std::string(ROLETA_ASSET_DIR) + "/texts/pt-BR.json");
+    const GameTexts texts = GameTexts::load(std::string(ROLETA_ASSET_DIR) + "/texts/pt-BR.json");
     TextFonts fonts(fontFiles());
     const LookContext context{texts, fonts, 0.5, 2000, false, {}, true};
     std::set<std::string> seen;
@@ -68,6 +67,56 @@ TEST(Painting, ALookPaintedAPartACallIsTheLookPaintedInOneGo) {
     EXPECT_GT(looks, 50);
   }
   TTF_Quit();
+}
+
+// Frames said to be alike paint exactly the same: every look of the scene whose frames differ
+// only in their shapes, each frame against the first one alike with it.
+TEST(Painting, FramesAlikePaintTheSame) {
+  ASSERT_EQ(TTF_Init(), 0);
+  {
+    const Scene scene = loadScene(std::string(ROLETA_ASSET_DIR) + "/scene.json");
+    const GameTexts texts = GameTexts::load(std::string(ROLETA_ASSET_DIR) + "/texts/pt-BR.json");
+    TextFonts fonts(fontFiles());
+    const LookContext context{texts, fonts, 0.5, 2000, false, {}, true};
+    int shared = 0;
+    walk(scene.root, [&](const ViewSpec& v) {
+      const std::vector<int> alike = framesAlike(v.look.items(), texts);
+      for (int frame = 1; frame <= v.frames && !alike.empty(); ++frame) {
+        const int first = alike[std::min<size_t>(frame, alike.size()) - 1];
+        if (first == frame) continue;
+        ++shared;
+        const std::string diff =
+            difference(paintWhole(v.look.items(), frame, "", context, Layers::PerFrame),
+                       paintWhole(v.look.items(), first, "", context, Layers::PerFrame));
+        EXPECT_TRUE(diff.empty()) << v.path << " frame " << frame << ": " << diff;
+      }
+    });
+    EXPECT_GT(shared, 0);
+  }
+  TTF_Quit();
+}
+
+// Which frames are alike, for looks written to show it.
+TEST(Painting, FramesAreAlikeWhenTheyShowTheSameShapes) {
+  const GameTexts texts = GameTexts::load(std::string(ROLETA_ASSET_DIR) + "/texts/pt-BR.json");
+  const struct {
+    const char* look;
+    std::vector<int> alike;
+  } cases[] = {
+      // Two bulbs taking turns; past frame 3 neither shows, as on no frame before.
+      {R"([{"circle": [0, 0, 4], "frames": [1, 3]}, {"circle": [9, 0, 4], "frames": 2}])",
+       {1, 2, 1, 4}},
+      // What every frame shows alongside changes nothing.
+      {R"([{"rect": [0, 0, 9, 9]}, {"circle": [0, 0, 4], "frames": [2]}])", {1, 2, 1}},
+      // Texts that change by frame, or the view's own text: each frame is its own.
+      {R"([{"circle": [0, 0, 4], "frames": [1]}, {"text": "a", "frames": [2]}])", {}},
+      {R"([{"circle": [0, 0, 4], "frames": [1]}, {"field": true, "box": [0, 0, 9, 9]}])", {}},
+      // Nothing differs by frame, or frames too many to compare.
+      {R"([{"circle": [0, 0, 4]}])", {}},
+      {R"([{"circle": [0, 0, 4], "frames": [1, 1000]}])", {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(framesAlike(nlohmann::json::parse(c.look), texts), c.alike) << c.look;
 }
 
 }  // namespace
