@@ -122,7 +122,10 @@ void LookCache::find(const FrameView& view, const nlohmann::json& look, int fram
       continue;
     }
     Painted& p = *it->second;
-    if (need == Need::Now) p.used = frame_;
+    if (need == Need::Now)
+      p.used = frame_;
+    else
+      p.wanted = walk_;
     if (!fresh(p, scale, view, place)) {
       out.exact = false;
       ask(key, need, scale, view, place);
@@ -185,15 +188,16 @@ const Painted* LookCache::smear(const FrameView& view, const nlohmann::json& loo
   return before;
 }
 
-bool LookCache::ready(const nlohmann::json& look, int frame, std::string_view field,
-                      double scale) const {
+bool LookCache::ready(const nlohmann::json& look, int frame, std::string_view field, double scale) {
   auto known = contentByLook_.find(&look);
   if (known == contentByLook_.end()) return false;
   const LookLayers& layers = contents_[static_cast<size_t>(known->second)].layers;
   for (Kind kind : {Kind::Fixed, Kind::PerFrame}) {
     if (!(kind == Kind::Fixed ? layers.fixed : layers.perFrame)) continue;
     auto it = painted_.find(keyOf(known->second, frame, kind, field));
-    if (it == painted_.end() || it->second->scale != scale) return false;
+    if (it == painted_.end()) return false;
+    it->second->wanted = walk_;
+    if (it->second->scale != scale) return false;
   }
   return true;
 }
@@ -264,14 +268,25 @@ bool LookCache::needing() const {
   return !jobs_.empty() && jobs_.front()->need == Need::Now;
 }
 
-void LookCache::dropAhead() {
+void LookCache::beginWalk() {
   std::erase_if(jobs_, [](const auto& j) { return j->need != Need::Now && !j->begun; });
+  ++walk_;
+}
+
+void LookCache::endWalk() {
+  std::erase_if(painted_, [this](const auto& kv) {
+    const Painted& p = *kv.second;
+    if (p.wanted == walk_ || p.used == frame_) return false;
+    bytes_ -= p.bytes;
+    return true;
+  });
 }
 
 void LookCache::finish(Job& job) {
   auto painted = std::make_shared<Painted>();
   painted->scale = job.scale;
   painted->used = frame_;
+  painted->wanted = walk_;
   if (job.painter) {
     painted->cut = job.painter->cut();
     painted->owner = job.owner;

@@ -59,8 +59,9 @@ struct Painted {
   bool cut = false;     // cut to where its view stood: drawn elsewhere, it is painted again
   bool solids = false;  // has solid pieces, which only an upright view can show
   const FrameView* owner = nullptr;
-  double atX = 0, atY = 0;  // where the view's origin was, in output pixels, when cut
-  std::uint64_t used = 0;   // the frame it was last drawn in
+  double atX = 0, atY = 0;   // where the view's origin was, in output pixels, when cut
+  std::uint64_t used = 0;    // the frame it was last drawn in
+  std::uint64_t wanted = 0;  // the last walk for looks to paint ahead that wanted it
   size_t bytes = 0;
 };
 
@@ -73,8 +74,9 @@ class LookCache {
   LookCache(const GameTexts& texts, TextFonts& fonts);
   ~LookCache();
 
-  // The pixel budget, in bytes, for every painted piece together.
+  // The pixel budget, in bytes, for every painted piece together, and what they hold now.
   void setBudget(size_t bytes) { budget_ = bytes; }
+  size_t bytes() const { return bytes_; }
   // Called for every piece whose painting is done, before it is drawn (a GPU uploads it).
   void onPainted(std::function<void(Piece&)> finish) { finish_ = std::move(finish); }
   // How many looks have been painted since the start: when it moves, a frame has more to show.
@@ -105,7 +107,7 @@ class LookCache {
   // rim): frames alike are painted once, and every frame is cheap enough to paint ahead.
   bool shapesByFrame(const nlohmann::json& look);
   // Whether every layer of the look is painted at this scale (for looks asked for ahead).
-  bool ready(const nlohmann::json& look, int frame, std::string_view field, double scale) const;
+  bool ready(const nlohmann::json& look, int frame, std::string_view field, double scale);
 
   // Paints on what was asked for, soonest first and none wanted later than upTo, while each
   // part is expected to end by the deadline; true while there is more to do. With
@@ -114,8 +116,11 @@ class LookCache {
   bool busy() const { return !jobs_.empty(); }
   // Whether a look drawn now waits for its painting.
   bool needing() const;
-  // Drops what was asked for ahead or soon and not begun (the walk asks again).
-  void dropAhead();
+  // A walk over the views for looks to paint ahead: it begins by dropping what was asked for
+  // ahead or soon and not begun, asks again with ready() and find(), and ends letting go of every
+  // layer it did not want that the last frame did not draw (the start screen's, once left).
+  void beginWalk();
+  void endWalk();
   // Frames are counted so that what each drew is known; at the end of one, over the budget, the
   // layers drawn least recently go.
   void beginFrame(std::uint64_t frame) { frame_ = frame; }
@@ -154,6 +159,7 @@ class LookCache {
   size_t budget_ = 64u << 20;
   size_t bytes_ = 0;
   std::uint64_t frame_ = 0;
+  std::uint64_t walk_ = 0;
   std::uint64_t serial_ = 0;
   std::unordered_map<const nlohmann::json*, int> contentByLook_;
   std::unordered_map<std::string, int> contentByText_;

@@ -520,19 +520,29 @@ struct Renderer::Impl {
         cache.find(view, look, f, field, scale, placeOf(d), need, found);
       }
     }
-    for (const auto& child : view.children()) askAhead(*child, m, stage);
+    for (const auto& child : view.children())
+      if (view.parent() != nullptr || stillToCome(*child, view)) askAhead(*child, m, stage);
+  }
+
+  // The root's frames are the game's screens, which only go forward: what only a screen left
+  // behind shows (the start screen's button) is not wanted again.
+  static bool stillToCome(const FrameView& child, const FrameView& root) {
+    for (int f = root.frame(); f <= root.frameCount(); ++f)
+      if (child.presentOn(f)) return true;
+    return false;
   }
 
   bool workAhead(Stage& stage, Deadline deadline) {
     if (scale <= 0) return false;
     const bool moved = stage.changes() != aheadChanges || scale != aheadScale;
     if (moved && stage.nowUs() - aheadAtUs >= kAheadWalkUs) {
-      cache.dropAhead();
+      cache.beginWalk();
       aheadChanges = stage.changes();
       aheadScale = scale;
       aheadAtUs = stage.nowUs();
       const Affine at = Affine::translate(box.left, box.top) * Affine::scaling(scale, scale);
       askAhead(stage.root(), at, stage);
+      cache.endWalk();
     }
     // A frame that drew nothing has all its time for this: one part begins anyway, so that a
     // part longer than a busy frame's time is painted all the same and the cache comes to rest.
@@ -596,6 +606,10 @@ void Renderer::forget() {
   impl_->backdrop.clear();
   impl_->previous.clear();
   impl_->whole = true;
+}
+
+size_t Renderer::paintedBytes() const {
+  return impl_->cache.bytes();
 }
 
 Letterbox letterboxFor(int outW, int outH, const Scene& scene) {

@@ -78,6 +78,8 @@ class Renderer {
   void keepFrame(SDL_Surface* picture);
   // Lets go of every painted piece (SDL lost its textures).
   void forget();
+  // The bytes of pixels its painted pieces hold now.
+  size_t paintedBytes() const;
 
  private:
   struct Impl;
