@@ -15,6 +15,7 @@
 
 #include "app/ads.hpp"
 #include "app/elements.hpp"
+#include "draw/compose.hpp"
 #include "draw/raster.hpp"
 #include "draw/renderer.hpp"
 #include "platform/session.hpp"
@@ -125,22 +126,29 @@ BENCHMARK(MainScreenSpinning)->Unit(benchmark::kMillisecond);
 // turned and enlarged twice over the frame, at a new angle each time. Per output pixel.
 void TurnASmearedFace(benchmark::State& state) {
   constexpr int kSide = 283, kW = 720, kH = 1280;
-  Canvas smear(kSide, kSide);
+  Piece piece;
+  piece.w = piece.h = kSide;
+  piece.canvas = std::make_unique<Canvas>(kSide, kSide);
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x) {
       const double dx = x - kSide / 2.0 + 0.5, dy = y - kSide / 2.0 + 0.5;
       const bool inside = dx * dx + dy * dy < kSide * kSide / 4.0;
-      smear.row(y)[x] = inside ? 0xFF000000u | static_cast<std::uint32_t>(x * 255 / kSide) << 16 |
-                                     static_cast<std::uint32_t>(y * 255 / kSide) << 8 | 0x60u
-                               : 0u;
+      piece.canvas->row(y)[x] =
+          inside ? 0xFF000000u | static_cast<std::uint32_t>(x * 255 / kSide) << 16 |
+                       static_cast<std::uint32_t>(y * 255 / kSide) << 8 | 0x60u
+                 : 0u;
     }
   std::vector<std::uint32_t> frame(static_cast<size_t>(kW) * kH, 0xFF204060u);
+  std::vector<Drawn> items(1);
+  items[0].piece = &piece;
   double angle = 0;
   for (auto _ : state) {
     angle += 37.3;
-    const Affine m = Affine::translate(kW / 2.0, 500) * Affine::rotation(angle) *
-                     Affine::scaling(2, 2) * Affine::translate(-kSide / 2.0, -kSide / 2.0);
-    resampleOver(smear, m, frame.data(), kW, {0, 0, kW, kH});
+    items[0].m = Affine::translate(kW / 2.0, 500) * Affine::rotation(angle) *
+                 Affine::scaling(2, 2) * Affine::translate(-kSide / 2.0, -kSide / 2.0);
+    // Where the round face reaches, as the renderer bounds a piece.
+    items[0].bounds = PixelRect{kW / 2 - kSide, 500 - kSide, kW / 2 + kSide, 500 + kSide};
+    composeArea(frame.data(), kW, items[0].bounds, items, 0, 1, 0x204060u);
     benchmark::DoNotOptimize(frame.data());
     benchmark::ClobberMemory();
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "draw/pixels.hpp"
 
@@ -20,6 +21,10 @@ bool Drawn::near(const Drawn& o, double px) const {
 bool wholeShift(const Affine& m) {
   return m.a == 1 && m.d == 1 && m.b == 0 && m.c == 0 && m.tx == std::floor(m.tx) &&
          m.ty == std::floor(m.ty);
+}
+
+bool enlargedTurn(const Affine& m) {
+  return (m.b != 0 || m.c != 0) && std::abs(m.a * m.d - m.b * m.c) >= 4 - 1e-9;
 }
 
 namespace {
@@ -72,6 +77,25 @@ void blit(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& r, cons
   }
 }
 
+// A piece turned at twice its size or more is turned at half the output's size and then
+// enlarged twice: a quarter of the samples go through the turn, and each pixel is then blended from
+// its four nearest. The half samples lie where the output's pixels put them, whatever the area, so
+// any part of the area comes out as the whole does.
+void turnedEnlarged(const Canvas& src, const Affine& m, std::uint32_t* pixels,
+                    std::ptrdiff_t stride, const PixelRect& r, Tint tint) {
+  // The half pixels enlargedTwiceOver reads for r, from (i0, j0), kept one in from their own
+  // pixel 0 so that i0 and j0 may be -1.
+  const int i0 = (r.x0 - 1) >> 1, i1 = ((r.x1 - 2) >> 1) + 2;
+  const int j0 = (r.y0 - 1) >> 1, j1 = ((r.y1 - 2) >> 1) + 2;
+  const int w = i1 - i0;
+  static thread_local std::vector<std::uint32_t> half;
+  half.assign(static_cast<size_t>(w) * static_cast<size_t>(j1 - j0), 0);
+  std::uint32_t* at = half.data() - static_cast<std::ptrdiff_t>(j0 + 1) * w - (i0 + 1);
+  resampleOver(src, Affine::translate(1, 1) * Affine::scaling(0.5, 0.5) * m, at, w,
+               {i0 + 1, j0 + 1, i1 + 1, j1 + 1});
+  enlargedTwiceOver(at, w, pixels, stride, r, tint);
+}
+
 }  // namespace
 
 void composeArea(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& area,
@@ -103,6 +127,8 @@ void composeArea(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& 
       fillSolid(pixels, stride, r, c);
     } else if (d.tint.none() && wholeShift(d.m)) {
       blit(pixels, stride, r, p, static_cast<int>(d.m.tx), static_cast<int>(d.m.ty));
+    } else if (enlargedTurn(d.m)) {
+      turnedEnlarged(*p.canvas, d.m, pixels, stride, r, d.tint);
     } else {
       resampleOver(*p.canvas, d.m, pixels, stride, r, d.tint);
     }

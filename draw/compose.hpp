@@ -29,6 +29,11 @@ struct Drawn {
 
 // Whether m only moves a piece by whole pixels.
 bool wholeShift(const Affine& m);
+// Whether m turns a piece and draws it at twice its size or more (a spinning face's smear,
+// painted at half the face's size): such a piece is turned at half the output's size and then
+// enlarged twice, which softens its edge by up to two pixels more than resampling does.
+bool enlargedTurn(const Affine& m);
+constexpr int kEnlargedSoftening = 2;
 
 // The parts of the output where a frame's items differ from the frame before's; changed[i]
 // comes to tell whether items[i] is new. A piece that stayed lies where it lay, or up to offBy

@@ -170,6 +170,14 @@ std::unique_ptr<Canvas> maskOf(const Canvas& src, SDL_Color colour, double sprea
 void resampleOver(const Canvas& src, const Affine& m, std::uint32_t* out, std::ptrdiff_t stride,
                   const PixelRect& clip, Tint tint = {});
 
+// A picture at half the output's size laid over out within clip, enlarged twice and tinted as
+// asked: half pixel (i, j), at half[(j + 1) * halfStride + i + 1], is centred on the output's
+// point (2i + 1, 2j + 1), and each output pixel is blended from the four nearest its centre,
+// down and then across. It reads half columns (clip.x0 - 1) / 2 to (clip.x1 - 2) / 2 + 1, the
+// halves rounded down, and rows the same way.
+void enlargedTwiceOver(const std::uint32_t* half, std::ptrdiff_t halfStride, std::uint32_t* out,
+                       std::ptrdiff_t stride, const PixelRect& clip, Tint tint = {});
+
 // The output pixels m makes of a w x h canvas, grown to whole pixels.
 PixelRect boundsOf(const Affine& m, double w, double h);
 

@@ -145,12 +145,16 @@ struct Renderer::Impl {
     if (std::abs(m.a - 1) < 1e-9 && std::abs(m.d - 1) < 1e-9 && std::abs(m.b) < 1e-9 &&
         std::abs(m.c) < 1e-9)
       m = Affine::translate(std::round(m.tx), std::round(m.ty));
-    PixelRect bounds = boundsOf(m, p.w, p.h) & clip;
+    // Enlarged at last, a piece's edge is softer by a little.
+    const int soft = enlargedTurn(m) ? kEnlargedSoftening : 0;
+    PixelRect bounds = boundsOf(m, p.w, p.h);
+    bounds =
+        PixelRect{bounds.x0 - soft, bounds.y0 - soft, bounds.x1 + soft, bounds.y1 + soft} & clip;
     if (m.b != 0 || m.c != 0) {
       // Turned, a piece stays within the circle its pixels reach round its view's origin.
       double ox, oy;
       d.apply(0, 0, ox, oy);
-      const double r = p.reach * d.scale() + 1;
+      const double r = p.reach * d.scale() + 1 + soft;
       bounds = bounds &
                PixelRect{static_cast<int>(std::floor(ox - r)), static_cast<int>(std::floor(oy - r)),
                          static_cast<int>(std::ceil(ox + r)), static_cast<int>(std::ceil(oy + r))};

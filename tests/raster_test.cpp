@@ -201,6 +201,72 @@ TEST(Compose, APieceMovedByWholePixelsIsLaidOverPixelByPixel) {
     }
 }
 
+// A piece turned at twice its size or more (a smear) is turned at half the output's size, then
+// enlarged twice: each pixel is the over() of the blend of the four half-size samples nearest its
+// centre (down, then across, by a quarter and three quarters), and comes out the same whatever
+// part of the piece an area draws, in parts of any width and oddness, plain and tinted.
+TEST(Compose, APieceTurnedAtTwiceItsSizeIsItsHalfSizeTurnEnlarged) {
+  constexpr int kW = 150, kH = 130, kSide = 37;
+  Piece piece;
+  piece.canvas = std::make_unique<Canvas>(kSide, kSide);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const std::uint32_t partly = 1 + static_cast<std::uint32_t>(x * 37 + y * 11) % 254;
+      const std::uint32_t a = std::array<std::uint32_t, 3>{0, 255, partly}[(x / 4 + y / 3) % 3];
+      piece.canvas->row(y)[x] = a << 24 | (a * x / kSide) << 16 | (a * y / kSide) << 8 | a / 3;
+    }
+  std::vector<std::uint32_t> under(static_cast<size_t>(kW) * kH);
+  for (size_t i = 0; i < under.size(); ++i)
+    under[i] = 0xFF000000u | (static_cast<std::uint32_t>(i) * 2654435761u >> 8);
+  const PixelRect all{0, 0, kW, kH};
+  for (const double scale : {2.0, 2.7})
+    for (const Tint tint : {Tint{}, Tint{160, 200}}) {
+      const Affine m = Affine::translate(71.3, 62.6) * Affine::rotation(23) *
+                       Affine::scaling(scale, scale) *
+                       Affine::translate(-kSide / 2.0, -kSide / 2.0);
+      // The item below lies in what the area already holds.
+      const PixelRect reach = boundsOf(m, kSide, kSide);
+      const int soft = kEnlargedSoftening;
+      const std::vector<Drawn> items{
+          {},
+          {&piece, 1, m, tint,
+           PixelRect{reach.x0 - soft, reach.y0 - soft, reach.x1 + soft, reach.y1 + soft} & all}};
+      // The half-size samples, and each pixel worked out from them.
+      std::vector<std::uint32_t> half(static_cast<size_t>(kW / 2 + 3) * (kH / 2 + 3), 0);
+      const std::ptrdiff_t hs = kW / 2 + 3;
+      resampleOver(*piece.canvas, Affine::translate(1, 1) * Affine::scaling(0.5, 0.5) * m,
+                   half.data(), hs, {0, 0, static_cast<int>(hs), kH / 2 + 3});
+      auto at = [&](int i, int j) { return half[static_cast<size_t>((j + 1) * hs + i + 1)]; };
+      auto mix = [](std::uint32_t a, std::uint32_t b, std::uint32_t wb) {
+        std::uint32_t p = 0;
+        for (int shift : {0, 8, 16, 24})
+          p |= ((a >> shift & 255) * (256 - wb) + (b >> shift & 255) * wb) >> 8 << shift;
+        return p;
+      };
+      std::vector<std::uint32_t> whole = under;
+      composeArea(whole.data(), kW, all, items, 1, 2, 0);
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          const int i = (x - 1) >> 1, j = (y - 1) >> 1;
+          const std::uint32_t wx = x % 2 ? 64 : 192, wy = y % 2 ? 64 : 192;
+          std::uint32_t p =
+              mix(mix(at(i, j), at(i, j + 1), wy), mix(at(i + 1, j), at(i + 1, j + 1), wy), wx);
+          if (!tint.none()) p = tinted(p, 160, 200 * 160 >> 8);
+          const size_t k = static_cast<size_t>(y) * kW + x;
+          ASSERT_EQ(whole[k], p >> 24 == 0 ? under[k] : over(p, under[k]))
+              << "scale " << scale << ", pixel " << x << "," << y;
+        }
+      for (const int part : {13, 4, 1}) {
+        std::vector<std::uint32_t> parts = under;
+        for (int x = 0; x < kW; x += part)
+          for (int y = 0; y < kH; y += 7)
+            composeArea(parts.data(), kW, {x, y, std::min(kW, x + part), std::min(kH, y + 7)},
+                        items, 1, 2, 0);
+        ASSERT_EQ(parts, whole) << "scale " << scale << ", parts " << part << " wide";
+      }
+    }
+}
+
 // A frame drawn over what it keeps of the frame before is the frame drawn whole, where an
 // opaque round piece turning over it (a spinning face's smear) hides part of that too: what it
 // hides is left uncopied, so no pixel there may be one its samples do not lay whole.
