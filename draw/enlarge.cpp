@@ -26,22 +26,46 @@ std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t wb) {
   return ag | rb;
 }
 
-// The weight across of output column x's right tap, whose left one is half column (x - 1) >> 1.
-std::uint32_t rightWeight(int x) {
+// The weight of the second of the two half pixels an output column (or row) x lies between,
+// the first being (x - 1) >> 1: x's centre falls three quarters of the way to the second when x
+// is even, a quarter when odd.
+std::uint32_t secondWeight(int x) {
   return (x & 1) != 0 ? 64 : 192;
 }
 
 #if defined(__SSE2__)
-// mix() of four pixels at once, each with its own weight for b, given in 16-bit lanes as the
-// low and high pairs' weights.
+// mix() of two pixels spread to 16-bit lanes, each with its own weight for b.
+__m128i mixHalf(__m128i x, __m128i y, __m128i wb) {
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(x, _mm_sub_epi16(_mm_set1_epi16(256), wb)),
+                                      _mm_mullo_epi16(y, wb)),
+                        8);
+}
+
+// mix() of four pixels at once, the weights for b of the first two and of the last two given in
+// 16-bit lanes.
 __m128i mixFour(__m128i a, __m128i b, __m128i wbLow, __m128i wbHigh) {
-  const __m128i zero = _mm_setzero_si128(), all = _mm_set1_epi16(256);
-  auto half = [&](__m128i x, __m128i y, __m128i wb) {
-    return _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(x, _mm_sub_epi16(all, wb)), _mm_mullo_epi16(y, wb)), 8);
-  };
-  return _mm_packus_epi16(half(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), wbLow),
-                          half(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), wbHigh));
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_packus_epi16(mixHalf(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), wbLow),
+                          mixHalf(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), wbHigh));
+}
+
+// tinted() of four pixels, mul holding each pixel's shade, shade, shade and alpha.
+__m128i tintFour(__m128i p, __m128i mul) {
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_packus_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), mul), 8),
+                          _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), mul), 8));
+}
+
+// Four pixels laid over at, at once where all four are clear or all opaque, as most of a smeared
+// face is.
+void layFour(__m128i src, std::uint32_t* at) {
+  const __m128i alphas = _mm_srli_epi32(src, 24);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, _mm_setzero_si128())) == 0xFFFF) return;
+  auto* to = reinterpret_cast<__m128i*>(at);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, _mm_set1_epi32(255))) == 0xFFFF)
+    _mm_storeu_si128(to, src);
+  else
+    _mm_storeu_si128(to, overFour(src, _mm_loadu_si128(to)));
 }
 #endif
 
@@ -54,6 +78,13 @@ ROLETA_WIDE __m256i mixHalfWide(__m256i x, __m256i y, __m256i wb) {
       _mm256_add_epi16(_mm256_mullo_epi16(x, _mm256_sub_epi16(_mm256_set1_epi16(256), wb)),
                        _mm256_mullo_epi16(y, wb)),
       8);
+}
+
+ROLETA_WIDE __m256i tintEight(__m256i p, __m256i mul) {
+  const __m256i zero = _mm256_setzero_si256();
+  return _mm256_packus_epi16(
+      _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(p, zero), mul), 8),
+      _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(p, zero), mul), 8));
 }
 
 ROLETA_WIDE __m256i mixEight(__m256i a, __m256i b, __m256i wbLow, __m256i wbHigh) {
@@ -76,11 +107,13 @@ __attribute__((target("avx2"))) int downEight(const std::uint32_t* top, const st
   return i;
 }
 
-// Across: output pixels x to x1 of a plain row, eight at a time from an even x, each group read
-// from the eight columns from the one left of it (down holds eight past the last it needs);
-// gives the pixel it stopped at.
+// Across: output pixels x to x1 of a row, eight at a time from an even x, each group read from
+// the eight columns from the one left of it (down holds eight past the last it needs), tinted by
+// mul unless plain; gives the pixel it stopped at.
 __attribute__((target("avx2"))) int acrossEight(const std::uint32_t* down, int c0,
-                                                std::uint32_t* line, int x, int x1) {
+                                                std::uint32_t* line, int x, int x1, bool plain,
+                                                __m128i mul) {
+  const __m256i mulWide = _mm256_broadcastsi128_si256(mul);
   const __m256i left = _mm256_setr_epi32(0, 1, 1, 2, 2, 3, 3, 4);
   const __m256i right = _mm256_setr_epi32(1, 2, 2, 3, 3, 4, 4, 5);
   const __m256i wb =
@@ -89,8 +122,9 @@ __attribute__((target("avx2"))) int acrossEight(const std::uint32_t* down, int c
   for (; x + 8 <= x1; x += 8) {
     const __m256i cols =
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(down + (((x - 1) >> 1) - c0)));
-    const __m256i src = mixEight(_mm256_permutevar8x32_epi32(cols, left),
-                                 _mm256_permutevar8x32_epi32(cols, right), wb, wb);
+    __m256i src = mixEight(_mm256_permutevar8x32_epi32(cols, left),
+                           _mm256_permutevar8x32_epi32(cols, right), wb, wb);
+    if (!plain) src = tintEight(src, mulWide);
     const __m256i alphas = _mm256_srli_epi32(src, 24);
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alphas, zero)) == -1) continue;
     auto* at = reinterpret_cast<__m256i*>(line + x);
@@ -98,10 +132,8 @@ __attribute__((target("avx2"))) int acrossEight(const std::uint32_t* down, int c
       _mm256_storeu_si256(at, src);
       continue;
     }
-    auto* halves = reinterpret_cast<__m128i*>(line + x);
-    _mm_storeu_si128(halves, overFour(_mm256_castsi256_si128(src), _mm_loadu_si128(halves)));
-    _mm_storeu_si128(halves + 1,
-                     overFour(_mm256_extracti128_si256(src, 1), _mm_loadu_si128(halves + 1)));
+    layFour(_mm256_castsi256_si128(src), line + x);
+    layFour(_mm256_extracti128_si256(src, 1), line + x + 4);
   }
   return x;
 }
@@ -128,7 +160,7 @@ void enlargedTwiceOver(const std::uint32_t* half, std::ptrdiff_t halfStride, std
   down.resize(static_cast<size_t>(c1 - c0) + 8);
   for (int y = clip.y0; y < clip.y1; ++y) {
     const int above = (y - 1) >> 1;
-    const std::uint32_t wy = rightWeight(y);
+    const std::uint32_t wy = secondWeight(y);
     const std::uint32_t* top = half + static_cast<std::ptrdiff_t>(above + 1) * halfStride + c0 + 1;
     const std::uint32_t* bottom = top + halfStride;
     int i = 0;
@@ -149,7 +181,7 @@ void enlargedTwiceOver(const std::uint32_t* half, std::ptrdiff_t halfStride, std
     // Across, each output pixel from the two columns either side of its centre.
     auto sample = [&](int x) {
       const auto left = static_cast<size_t>(((x - 1) >> 1) - c0);
-      return mix(down[left], down[left + 1], rightWeight(x));
+      return mix(down[left], down[left + 1], secondWeight(x));
     };
     auto put = [&](int x, std::uint32_t p) {
       if (!plain) p = tinted(p, alpha, shade);
@@ -157,27 +189,23 @@ void enlargedTwiceOver(const std::uint32_t* half, std::ptrdiff_t halfStride, std
     };
     int x = clip.x0;
 #if defined(__SSE2__)
-    if (plain) {
-      if ((x & 1) != 0 && x < clip.x1) put(x, sample(x)), ++x;
+    if ((x & 1) != 0 && x < clip.x1) put(x, sample(x)), ++x;
+    const __m128i mul = _mm_set_epi16(static_cast<short>(alpha), static_cast<short>(shade),
+                                      static_cast<short>(shade), static_cast<short>(shade),
+                                      static_cast<short>(alpha), static_cast<short>(shade),
+                                      static_cast<short>(shade), static_cast<short>(shade));
 #if defined(ROLETA_AVX2)
-      if (hasWideLanes()) x = acrossEight(down.data(), c0, line, x, clip.x1);
+    if (hasWideLanes()) x = acrossEight(down.data(), c0, line, x, clip.x1, plain, mul);
 #endif
-      // Four output pixels, from an even one, read the four columns from the one left of it.
-      const __m128i wbLow = _mm_set_epi16(64, 64, 64, 64, 192, 192, 192, 192);
-      for (; x + 4 <= clip.x1; x += 4) {
-        const __m128i cols = _mm_loadu_si128(
-            reinterpret_cast<const __m128i*>(&down[static_cast<size_t>(((x - 1) >> 1) - c0)]));
-        const __m128i src = mixFour(_mm_shuffle_epi32(cols, _MM_SHUFFLE(2, 1, 1, 0)),
-                                    _mm_shuffle_epi32(cols, _MM_SHUFFLE(3, 2, 2, 1)), wbLow, wbLow);
-        // At once where all four are clear or all opaque, as most of a smeared face is.
-        const __m128i alphas = _mm_srli_epi32(src, 24);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, _mm_setzero_si128())) == 0xFFFF) continue;
-        auto* at = reinterpret_cast<__m128i*>(line + x);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, _mm_set1_epi32(255))) == 0xFFFF)
-          _mm_storeu_si128(at, src);
-        else
-          _mm_storeu_si128(at, overFour(src, _mm_loadu_si128(at)));
-      }
+    // Four output pixels, from an even one, read the four columns from the one left of it.
+    const __m128i wbLow = _mm_set_epi16(64, 64, 64, 64, 192, 192, 192, 192);
+    for (; x + 4 <= clip.x1; x += 4) {
+      const __m128i cols = _mm_loadu_si128(
+          reinterpret_cast<const __m128i*>(&down[static_cast<size_t>(((x - 1) >> 1) - c0)]));
+      __m128i src = mixFour(_mm_shuffle_epi32(cols, _MM_SHUFFLE(2, 1, 1, 0)),
+                            _mm_shuffle_epi32(cols, _MM_SHUFFLE(3, 2, 2, 1)), wbLow, wbLow);
+      if (!plain) src = tintFour(src, mul);
+      layFour(src, line + x);
     }
 #endif
     for (; x < clip.x1; ++x) put(x, sample(x));

@@ -274,12 +274,23 @@ void LookCache::beginWalk() {
 }
 
 void LookCache::endWalk() {
-  std::erase_if(painted_, [this](const auto& kv) {
-    const Painted& p = *kv.second;
-    if (p.wanted == walk_ || p.used == frame_) return false;
-    bytes_ -= p.bytes;
-    return true;
-  });
+  // Only past the share of the budget that looks asked for ahead may fill: layers that come back
+  // (a card's pages) stay while there is room.
+  shrinkTo(budget_ / 4 * 3, Keep::DrawnAndWanted);
+}
+
+void LookCache::shrinkTo(size_t bytes, Keep keep) {
+  if (bytes_ <= bytes) return;
+  std::vector<std::pair<std::uint64_t, Key>> idle;
+  for (const auto& [key, p] : painted_)
+    if (p->used != frame_ && (keep == Keep::Drawn || p->wanted != walk_))
+      idle.push_back({p->used, key});
+  std::sort(idle.begin(), idle.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [used, key] : idle) {
+    if (bytes_ <= bytes) break;
+    drop(key);
+  }
 }
 
 void LookCache::finish(Job& job) {
@@ -329,16 +340,7 @@ void LookCache::drop(const Key& key) {
 }
 
 void LookCache::endFrame() {
-  if (bytes_ <= budget_) return;
-  std::vector<std::pair<std::uint64_t, Key>> idle;
-  for (const auto& [key, p] : painted_)
-    if (p->used != frame_) idle.push_back({p->used, key});
-  std::sort(idle.begin(), idle.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [used, key] : idle) {
-    if (bytes_ <= budget_) break;
-    drop(key);
-  }
+  shrinkTo(budget_, Keep::Drawn);
 }
 
 void LookCache::clear() {

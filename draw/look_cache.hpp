@@ -117,8 +117,9 @@ class LookCache {
   // Whether a look drawn now waits for its painting.
   bool needing() const;
   // A walk over the views for looks to paint ahead: it begins by dropping what was asked for
-  // ahead or soon and not begun, asks again with ready() and find(), and ends letting go of every
-  // layer it did not want that the last frame did not draw (the start screen's, once left).
+  // ahead or soon and not begun, asks again with ready() and find(), and ends, when the budget is
+  // mostly taken, letting go of the layers it did not want that the last frame did not draw,
+  // least recently drawn first (the start screen's, once left), to make room for those it wants.
   void beginWalk();
   void endWalk();
   // Frames are counted so that what each drew is known; at the end of one, over the budget, the
@@ -152,6 +153,10 @@ class LookCache {
   void enqueue(std::unique_ptr<Job> job);
   void finish(Job& job);
   void drop(const Key& key);
+  // Lets go of layers the last frame did not draw, least recently drawn first, until the painted
+  // pixels are down to bytes: any of those, or only those the last walk did not want.
+  enum class Keep { Drawn, DrawnAndWanted };
+  void shrinkTo(size_t bytes, Keep keep);
 
   const GameTexts& texts_;
   TextFonts& fonts_;

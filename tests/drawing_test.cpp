@@ -212,20 +212,8 @@ class Visit {
     expectPixelsSame(where, keptPicture_, picture);
     SDL_FreeSurface(picture);
   }
-  // What the keeping renderer's painted pieces hold, beside what a renderer that never drew
-  // before holds once it has drawn the frame now and painted ahead all it would.
+  // What the keeping renderer's painted pieces hold.
   size_t paintedBytes() const { return kept_->paintedBytes(); }
-  size_t freshPaintedBytes() {
-    Renderer fresh(session_->texts(), fontFiles());
-    fresh.showAds(&session_->ads());
-    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, keptPicture_->w, keptPicture_->h, 32,
-                                                          SDL_PIXELFORMAT_ARGB8888);
-    fresh.draw(game().stage(), picture, Deadline::max());
-    for (int frame = 0; frame < 20000 && fresh.workAhead(game().stage(), kNoTime); ++frame) {
-    }
-    SDL_FreeSurface(picture);
-    return fresh.paintedBytes();
-  }
   // Both pictures of the frame now; where they differ, the first pixel that does.
   void expectSame(const std::string& where, Kept kept = Kept::Drawn) {
     if (kept == Kept::Drawn) kept_->draw(game().stage(), keptPicture_, Deadline::max());
@@ -475,15 +463,14 @@ TEST(DrawingAhead, EveryFrameOfTheLightsIsDrawnAtOnce) {
   }
 }
 
-// What is painted for a screen that is left for good (the start screen) goes: on the main
-// screen, a renderer that drew the start screen holds what one that never saw it holds.
-TEST(DrawingAhead, WhatAScreenLeftForGoodHadPaintedGoes) {
+// What the start screen painted goes once it is left, as soon as the room is wanted for looks
+// to paint ahead: its backdrop alone is a whole stage's worth of pixels.
+TEST(DrawingAhead, WhatTheStartScreenPaintedGoesOnceItIsLeft) {
   Visit v(Drawing::EveryTick);
-  v.ticks(60);
-  const size_t onStart = v.paintedBytes();
   v.toMainScreen();
-  ASSERT_TRUE(v.paintAheadUntilDone());
-  EXPECT_EQ(v.paintedBytes(), v.freshPaintedBytes()) << "on the start screen: " << onStart;
+  const size_t held = v.paintedBytes();
+  v.ticksWithNoTime(1);
+  EXPECT_LT(v.paintedBytes() + kWidth * kHeight * 4 / 2, held);
 }
 
 // A screen that covers the whole stage (the custom wheel) leaves out what lies under it, and
