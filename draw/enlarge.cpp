@@ -6,14 +6,6 @@
 #include "draw/pixels.hpp"
 #include "draw/raster.hpp"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define ROLETA_AVX2 1
-#endif
-
 namespace roleta {
 
 namespace {
@@ -71,8 +63,6 @@ void layFour(__m128i src, std::uint32_t* at) {
 
 #if defined(ROLETA_AVX2)
 // mixFour eight at a time, where the processor has 256-bit lanes: each 128-bit half as mixFour.
-#define ROLETA_WIDE __attribute__((target("avx2"), always_inline)) inline
-
 ROLETA_WIDE __m256i mixHalfWide(__m256i x, __m256i y, __m256i wb) {
   return _mm256_srli_epi16(
       _mm256_add_epi16(_mm256_mullo_epi16(x, _mm256_sub_epi16(_mm256_set1_epi16(256), wb)),
@@ -138,10 +128,6 @@ __attribute__((target("avx2"))) int acrossEight(const std::uint32_t* down, int c
   return x;
 }
 
-bool hasWideLanes() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
 #endif
 
 }  // namespace

@@ -9,8 +9,22 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Functions built for 256-bit lanes (AVX2), called where the processor has them.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define ROLETA_AVX2 1
+#define ROLETA_WIDE __attribute__((target("avx2"), always_inline)) inline
+#endif
 
 namespace roleta {
+
+#if defined(ROLETA_AVX2)
+// Whether the processor has 256-bit lanes, asked of it once.
+inline bool hasWideLanes() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
 
 // Straight from premultiplied: r * 255 / a as (r * table[a]) >> 16.
 inline const std::array<std::uint32_t, 256>& unpremultiplyTable() {

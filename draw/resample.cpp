@@ -9,13 +9,6 @@
 #include "draw/pixels.hpp"
 #include "draw/raster.hpp"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define ROLETA_AVX2 1
-#endif
 
 namespace roleta {
 
@@ -181,8 +174,6 @@ int turnedFourOver(const std::uint32_t* base, size_t sw, std::int64_t u, std::in
 #if defined(ROLETA_AVX2)
 // turnedFourOver eight at a time, where the processor has 256-bit lanes: each 128-bit half works
 // out four samples as turnedFourOver does, to the last bit.
-#define ROLETA_WIDE __attribute__((target("avx2"), always_inline)) inline
-
 ROLETA_WIDE __m256i lerpWide(__m256i a, __m256i b, __m256i w128) {
   const __m256i d = _mm256_sub_epi16(b, a);
   return _mm256_add_epi16(a, _mm256_mulhi_epi16(_mm256_add_epi16(d, d), w128));
@@ -288,10 +279,6 @@ __attribute__((target("avx2"))) int turnedEightOver(const std::uint32_t* base, s
   return i;
 }
 
-bool hasWideLanes() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
 #endif
 
 // Samples i0 to i1 of a turned piece's output row, all of whose taps lie inside the canvas: as
