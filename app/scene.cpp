@@ -10,6 +10,7 @@
 
 #include "app/json_file.hpp"
 #include "app/look_items.hpp"
+#include "app/scene_pack.hpp"
 #include "app/scene_templates.hpp"
 #include "app/texts.hpp"
 
@@ -471,11 +472,21 @@ nlohmann::json toJson(const JsonValue& v) {
 
 // Items were checked at load (app/look_items.hpp), so they nest only as deep as an item's
 // shape allows and the recursion above stays shallow.
+LookSpec LookSpec::fromCbor(std::string_view cbor) {
+  LookSpec look;
+  look.cbor_ = cbor;
+  return look;
+}
+
 const nlohmann::json& LookSpec::items() const {
   static const nlohmann::json none = nlohmann::json::array();
   if (empty()) return none;
   if (!built_) {
-    if (items_ != nullptr) {
+    if (!cbor_.empty()) {
+      // Packed by the build from a checked look; bytes that do not read as a list show nothing.
+      built_ = nlohmann::json::from_cbor(cbor_, true, false);
+      if (!built_->is_array()) built_ = nlohmann::json::array();
+    } else if (items_ != nullptr) {
       built_ = toJson(*items_);
     } else {
       built_ = nlohmann::json::array();
@@ -494,10 +505,12 @@ Scene parseScene(std::string text, const std::string& file) {
   return scene;
 }
 
-Scene loadScene(const std::string& file) {
+Scene loadScene(const std::string& file, std::string_view packed) {
   std::string what;
   std::string text = readSmallFile(file, kMaxSceneFileBytes, what);
   if (!what.empty()) throw SceneError(file + ": " + what);
+  if (!packed.empty())
+    if (std::optional<Scene> scene = unpackScene(packed, text, file)) return std::move(*scene);
   return parseScene(std::move(text), file);
 }
 

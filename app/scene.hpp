@@ -66,7 +66,10 @@ struct SceneSource;
 // as JSON for the drawing the first time it asks, so a run that never draws never builds them.
 class LookSpec {
  public:
-  bool empty() const { return items_ == nullptr && parts_.empty(); }
+  // A look whose items are CBOR bytes that outlive it (a packed scene's, app/scene_pack.hpp).
+  static LookSpec fromCbor(std::string_view cbor);
+
+  bool empty() const { return items_ == nullptr && parts_.empty() && cbor_.empty(); }
   // The items; an empty list when there are none.
   const nlohmann::json& items() const;
 
@@ -76,6 +79,7 @@ class LookSpec {
   const rapidjson::Value* items_ = nullptr;    // the list as written, or a template's own
   // Else a copy's items one by one: a template's own, or with the copy's arguments put in.
   std::vector<const rapidjson::Value*> parts_;
+  std::string_view cbor_;  // else the items packed
   mutable std::optional<nlohmann::json> built_;
 };
 
@@ -116,6 +120,8 @@ struct Scene {
 };
 
 Scene parseScene(std::string text, const std::string& file);
-Scene loadScene(const std::string& file);
+// The scene in file; unpacked from packed when that was made from the file's very bytes
+// (app/scene_pack.hpp), else parsed.
+Scene loadScene(const std::string& file, std::string_view packed = {});
 
 }  // namespace roleta

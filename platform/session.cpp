@@ -5,6 +5,7 @@
 
 #include "app/elements.hpp"
 #include "build_settings.hpp"
+#include "platform/packed_scene.hpp"
 
 namespace roleta {
 
@@ -29,7 +30,7 @@ std::uint64_t seedOf(const LaunchOptions& o) {
 
 Session::Session(const LaunchOptions& options, std::unique_ptr<AdService> ads,
                  std::function<void(const std::string&)> openUrl, FileLayer& files)
-    : scene_(loadScene(assetDir() + "/scene.json")),
+    : scene_(loadScene(assetDir() + "/scene.json", packedScene())),
       texts_(GameTexts::load(textsFileFor(assetDir() + "/texts", preferredLocales()))),
       ads_(std::move(ads)),
       random_(seedOf(options)),
