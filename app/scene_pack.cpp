@@ -180,7 +180,9 @@ std::uint64_t sceneHash(std::string_view text) {
   for (; i + 8 <= text.size(); i += 8) {
     std::uint64_t word;
     std::memcpy(&word, text.data() + i, 8);
-    h = (h ^ mix(word)) * kMultiplier;
+    // Each step is one-to-one in the word and in what came before, so a change within one
+    // word always shows.
+    h = std::rotl((h ^ word) * kMultiplier, 31);
   }
   std::uint64_t tail = 0;
   if (i < text.size()) std::memcpy(&tail, text.data() + i, text.size() - i);
