@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <utility>
@@ -19,8 +21,7 @@ void page_first_frame();
 void page_drawn_whole();
 void page_leave();
 int page_gpu_draws();
-void page_picture_size(int w, int h);
-void page_show(const void* pixels, int pitch, const SDL_Rect* rects, int count);
+void page_show(const void* bytes, int w, int h, const SDL_Rect* rects, int count);
 }
 
 namespace roleta {
@@ -128,8 +129,42 @@ void BrowserPage::newPicture() {
                                             SDL_PIXELFORMAT_ARGB8888);
   if (picture_ == nullptr)
     throw std::runtime_error(std::string("cannot draw on the page: ") + SDL_GetError());
-  page_picture_size(picture_->w, picture_->h);
+  canvasBytes_.assign(static_cast<size_t>(picture_->w) * static_cast<size_t>(picture_->h),
+                      0xFF000000u);
 }
+
+namespace {
+
+// The picture's parts in rects, copied into the canvas's byte order (R, G, B, A in memory: a
+// 0xAABBGGRR word), opaque. Two pixels a step, as the page's WebAssembly has 64-bit words.
+void toCanvasOrder(const SDL_Surface& picture, const std::vector<SDL_Rect>& rects,
+                   std::uint32_t* out) {
+  const int w = picture.w, h = picture.h;
+  for (const SDL_Rect& r : rects) {
+    const int x0 = std::max(0, r.x), x1 = std::min(w, r.x + r.w);
+    const int y0 = std::max(0, r.y), y1 = std::min(h, r.y + r.h);
+    for (int y = y0; y < y1; ++y) {
+      const auto* in =
+          reinterpret_cast<const std::uint32_t*>(static_cast<const char*>(picture.pixels) +
+                                                 static_cast<std::ptrdiff_t>(y) * picture.pitch);
+      std::uint32_t* line = out + static_cast<std::ptrdiff_t>(y) * w;
+      int x = x0;
+      for (; x + 2 <= x1; x += 2) {
+        std::uint64_t two;
+        std::memcpy(&two, in + x, 8);
+        two = 0xFF000000FF000000u | (two & 0x0000FF000000FF00u) |
+              (two >> 16 & 0x000000FF000000FFu) | (two & 0x000000FF000000FFu) << 16;
+        std::memcpy(line + x, &two, 8);
+      }
+      for (; x < x1; ++x) {
+        const std::uint32_t v = in[x];
+        line[x] = 0xFF000000u | (v & 0xFF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
+      }
+    }
+  }
+}
+
+}  // namespace
 
 void BrowserPage::run() {
   clock_.restart(SDL_GetPerformanceCounter(), TickClock::Due::OneTick);
@@ -172,8 +207,11 @@ void BrowserPage::draw() {
   Stage& stage = session_.game().stage();
   if (renderer_->stale(stage)) {
     const std::vector<SDL_Rect>& rects = renderer_->draw(stage, picture_, deadline);
-    if (!rects.empty() && picture_ != nullptr)
-      page_show(picture_->pixels, picture_->pitch, rects.data(), static_cast<int>(rects.size()));
+    if (!rects.empty() && picture_ != nullptr) {
+      toCanvasOrder(*picture_, rects, canvasBytes_.data());
+      page_show(canvasBytes_.data(), picture_->w, picture_->h, rects.data(),
+                static_cast<int>(rects.size()));
+    }
     if (!rects.empty() && sdl_ != nullptr) SDL_RenderPresent(sdl_);
     if (!rects.empty()) outputSize(shownW_, shownH_);
     if (!rects.empty() && ++shownFrames_ == 1) page_first_frame();

@@ -35,6 +35,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "desktop/sound.hpp"
 #include "draw/renderer.hpp"
@@ -87,8 +88,9 @@ class BrowserPage {
   Session& session_;
   LastingFolder& saves_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* sdl_ = nullptr;     // on a GPU
-  SDL_Surface* picture_ = nullptr;  // on the CPU: the canvas's pixels
+  SDL_Renderer* sdl_ = nullptr;             // on a GPU
+  SDL_Surface* picture_ = nullptr;          // on the CPU: the frame, drawn in 0xAARRGGBB words
+  std::vector<std::uint32_t> canvasBytes_;  // the frame in the canvas's byte order, R G B A
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<SpinSound> sound_;
   const FrameView* typingFor_ = nullptr;  // the field the typing input was focused for

@@ -156,33 +156,23 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  // On the CPU the game draws into a picture of the canvas's size; the canvas takes the parts of
-  // it that changed. The picture's pixels are 0xAARRGGBB words, the canvas's bytes R, G, B, A.
-  page_picture_size__deps: ['$Page'],
-  page_picture_size: function (w, h) {
-    var canvas = Module['canvas'];
-    if (!Page.ctx) Page.ctx = canvas.getContext('2d', { alpha: false });
-    Page.image = Page.ctx.createImageData(w, h);
-    Page.words = new Uint32Array(Page.image.data.buffer);
-  },
-
+  // On the CPU the game draws a picture of the canvas's size and copies the parts that changed
+  // into bytes in the canvas's order (R, G, B, A), which the canvas takes as they lie in the
+  // game's memory. A memory that grows is a new buffer, so the picture over it is made anew.
   page_show__deps: ['$Page'],
-  page_show: function (pixels, pitch, rects, count) {
-    var out = Page.words, w = Page.image.width, h = Page.image.height;
-    var stride = pitch >> 2, from = pixels >> 2;
+  page_show: function (bytes, w, h, rects, count) {
+    if (!Page.ctx) Page.ctx = Module['canvas'].getContext('2d', { alpha: false });
+    var image = Page.image;
+    if (!image || image.width !== w || image.height !== h || Page.bytes !== bytes ||
+        image.data.buffer !== HEAPU8.buffer) {
+      image = Page.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, bytes, w * h * 4), w, h);
+      Page.bytes = bytes;
+    }
     for (var n = 0; n < count; n++) {
       var r = (rects >> 2) + n * 4;
       var x0 = Math.max(0, HEAP32[r]), y0 = Math.max(0, HEAP32[r + 1]);
       var x1 = Math.min(w, HEAP32[r] + HEAP32[r + 2]), y1 = Math.min(h, HEAP32[r + 1] + HEAP32[r + 3]);
-      if (x1 <= x0 || y1 <= y0) continue;
-      for (var y = y0; y < y1; y++) {
-        var s = from + y * stride, d = y * w;
-        for (var x = x0; x < x1; x++) {
-          var v = HEAPU32[s + x];
-          out[d + x] = 0xff000000 | (v & 0xff00) | ((v >>> 16) & 0xff) | ((v & 0xff) << 16);
-        }
-      }
-      Page.ctx.putImageData(Page.image, 0, 0, x0, y0, x1 - x0, y1 - y0);
+      if (x1 > x0 && y1 > y0) Page.ctx.putImageData(image, 0, 0, x0, y0, x1 - x0, y1 - y0);
     }
   },
 
