@@ -4,6 +4,7 @@
 //   roleta_scene_packer SCENE.json OUT.cpp
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -50,7 +51,10 @@ int main(int argc, char** argv) {
     const std::string text = roleta::readSmallFile(argv[1], roleta::kMaxSceneFileBytes, what);
     if (!what.empty()) throw roleta::SceneError(std::string(argv[1]) + ": " + what);
     const std::string packed = roleta::packScene(roleta::parseScene(text, argv[1]), text);
-    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+    // Written beside the output and renamed over it, so that a packer that fails half-way
+    // leaves no half a source that the build would take for done.
+    const std::string part = std::string(argv[2]) + ".part";
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
     out << "// Made by the build (platform/scene_packer.cpp) from the shipped scene.json.\n"
            "#include \"platform/packed_scene.hpp\"\n\n"
            "// GCC and Clang take string literals far longer than the least the standard asks.\n"
@@ -64,7 +68,10 @@ int main(int argc, char** argv) {
            "}\n\n"
            "}  // namespace roleta\n";
     out.close();
-    if (!out) {
+    std::error_code renamed;
+    if (out) std::filesystem::rename(part, argv[2], renamed);
+    if (!out || renamed) {
+      std::filesystem::remove(part, renamed);
       std::cerr << argv[2] << ": cannot be written\n";
       return 1;
     }
