@@ -62,6 +62,10 @@ def face():
                                                      alpha(halo, 0.55 if hot else 0.3),
                                                      alpha(halo, 0)), frames=on, still=True))
         look += rim_look(RIM_R, WHEEL_R, style["rim"], style["rim_edge"], frames=on, still=True)
+        # The dark ground again under the slices, turning with them: where their edges meet,
+        # not quite opaque, it shows as the still ground would, and the turning face is opaque
+        # throughout, so that a frame need not lay what it covers.
+        look.append(circle(0, 0, WHEEL_R, darken(style["rim"][1], 0.55), frames=on))
         for k in range(1, SLICES + 1):
             # Slice k sits where the pointer is when the face turns slice_angle(k) degrees.
             centre = -slice_angle(k)
