@@ -470,14 +470,14 @@ nlohmann::json toJson(const JsonValue& v) {
 
 }  // namespace
 
-// Items were checked at load (app/look_items.hpp), so they nest only as deep as an item's
-// shape allows and the recursion above stays shallow.
 LookSpec LookSpec::fromCbor(std::string_view cbor) {
   LookSpec look;
   look.cbor_ = cbor;
   return look;
 }
 
+// Items were checked at load (app/look_items.hpp), so they nest only as deep as an item's
+// shape allows and the recursion above stays shallow.
 const nlohmann::json& LookSpec::items() const {
   static const nlohmann::json none = nlohmann::json::array();
   if (empty()) return none;

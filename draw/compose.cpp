@@ -45,19 +45,8 @@ void fillSolid(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& r,
 // Pixels x to x1 of a row laid over out: opaque ones copied, clear ones skipped, the rest over().
 void overRow(const std::uint32_t* in, std::uint32_t* out, int x, int x1) {
 #if defined(__SSE2__)
-  // Four at a time, and at once where all four are clear or all opaque, as a wheel's rim around
-  // its clear middle mostly is.
-  const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi32(-1);
-  for (; x + 4 <= x1; x += 4) {
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xFFFF) continue;
-    if ((_mm_movemask_epi8(_mm_cmpeq_epi8(s, ones)) & 0x8888) == 0x8888) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), s);
-      continue;
-    }
-    __m128i* to = reinterpret_cast<__m128i*>(out + x);
-    _mm_storeu_si128(to, overFour(s, _mm_loadu_si128(to)));
-  }
+  for (; x + 4 <= x1; x += 4)
+    layFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)), out + x);
 #endif
   for (; x < x1; ++x)
     if (in[x] >> 24 != 0) out[x] = over(in[x], out[x]);

@@ -48,17 +48,6 @@ __m128i tintFour(__m128i p, __m128i mul) {
                           _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), mul), 8));
 }
 
-// Four pixels laid over at, at once where all four are clear or all opaque, as most of a smeared
-// face is.
-void layFour(__m128i src, std::uint32_t* at) {
-  const __m128i alphas = _mm_srli_epi32(src, 24);
-  if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, _mm_setzero_si128())) == 0xFFFF) return;
-  auto* to = reinterpret_cast<__m128i*>(at);
-  if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, _mm_set1_epi32(255))) == 0xFFFF)
-    _mm_storeu_si128(to, src);
-  else
-    _mm_storeu_si128(to, overFour(src, _mm_loadu_si128(to)));
-}
 #endif
 
 #if defined(ROLETA_AVX2)

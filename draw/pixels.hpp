@@ -82,6 +82,18 @@ inline std::uint32_t premultiplied(std::uint32_t p) {
   return _mm_packus_epi16(overLanes(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero)),
                           overLanes(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero)));
 }
+
+// Four pixels laid over at, at once where all four are clear or all opaque, as most of a wheel's
+// rim or a smeared face is.
+[[gnu::always_inline]] inline void layFour(__m128i src, std::uint32_t* at) {
+  const __m128i alphas = _mm_srli_epi32(src, 24);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, _mm_setzero_si128())) == 0xFFFF) return;
+  auto* to = reinterpret_cast<__m128i*>(at);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, _mm_set1_epi32(255))) == 0xFFFF)
+    _mm_storeu_si128(to, src);
+  else
+    _mm_storeu_si128(to, overFour(src, _mm_loadu_si128(to)));
+}
 #endif
 
 // A premultiplied pixel at alpha/256 of its opacity with its colour at rgb/256 (rgb already

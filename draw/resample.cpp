@@ -9,7 +9,6 @@
 #include "draw/pixels.hpp"
 #include "draw/raster.hpp"
 
-
 namespace roleta {
 
 namespace {
