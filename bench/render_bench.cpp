@@ -290,6 +290,10 @@ void ScriptedSession(benchmark::State& state) {
         std::count_if(times.begin(), times.end(), [](double t) { return t > 8; }));
     state.counters["over_16.7ms"] = static_cast<double>(
         std::count_if(times.begin(), times.end(), [](double t) { return t > 16.7; }));
+    // The layers frames had to paint before they could show them, the cause of slow frames:
+    // painting stops at deadlines, so the count moves a little with the machine, but far less
+    // than the frames' times.
+    state.counters["layers_waited_for"] = static_cast<double>(s.renderer().layersWaitedFor());
   }
 }
 BENCHMARK(ScriptedSession)->Unit(benchmark::kMillisecond)->Iterations(1);

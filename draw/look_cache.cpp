@@ -104,7 +104,7 @@ bool LookCache::fresh(const Painted& p, double scale, const FrameView& view,
 
 void LookCache::find(const FrameView& view, const nlohmann::json& look, int frame,
                      std::string_view field, double scale, const Place& place, Need need,
-                     Found& out) {
+                     Found& out, Layered layered) {
   out.pieces.clear();
   out.complete = out.exact = true;
   out.smear = nullptr;
@@ -114,6 +114,7 @@ void LookCache::find(const FrameView& view, const nlohmann::json& look, int fram
   int n = 0;
   for (Kind kind : {Kind::Fixed, Kind::PerFrame}) {
     if (!(kind == Kind::Fixed ? layers.fixed : layers.perFrame)) continue;
+    if (kind == Kind::PerFrame && layered == Layered::Shared) continue;
     const Key key = keyOf(content, frame, kind, field);
     auto it = painted_.find(key);
     if (it == painted_.end()) {
@@ -188,12 +189,14 @@ const Painted* LookCache::smear(const FrameView& view, const nlohmann::json& loo
   return before;
 }
 
-bool LookCache::ready(const nlohmann::json& look, int frame, std::string_view field, double scale) {
+bool LookCache::ready(const nlohmann::json& look, int frame, std::string_view field, double scale,
+                      Layered layered) {
   auto known = contentByLook_.find(&look);
   if (known == contentByLook_.end()) return false;
   const LookLayers& layers = contents_[static_cast<size_t>(known->second)].layers;
   for (Kind kind : {Kind::Fixed, Kind::PerFrame}) {
     if (!(kind == Kind::Fixed ? layers.fixed : layers.perFrame)) continue;
+    if (kind == Kind::PerFrame && layered == Layered::Shared) continue;
     auto it = painted_.find(keyOf(known->second, frame, kind, field));
     if (it == painted_.end()) return false;
     it->second->wanted = walk_;
@@ -327,6 +330,7 @@ void LookCache::finish(Job& job) {
     if (finish_) finish_(p);
     painted->bytes += static_cast<size_t>(p.canvas || p.texture ? p.w : 0) * p.h * 4;
   }
+  if (job.need == Need::Now) ++waited_;
   drop(job.key);
   bytes_ += painted->bytes;
   painted_[job.key] = std::move(painted);

@@ -69,6 +69,11 @@ struct Painted {
 // lights chasing); ahead of time, while the budget has room.
 enum class Need { Now, Soon, Ahead };
 
+// Which of a look's layers are wanted: all of them, or only those the same on every frame (for a
+// view whose frame keeps changing, a card shuffled while the wheel turns: its own frame is
+// painted once it settles, what all its frames share stays painted meanwhile).
+enum class Layered { Every, Shared };
+
 class LookCache {
  public:
   LookCache(const GameTexts& texts, TextFonts& fonts);
@@ -81,6 +86,8 @@ class LookCache {
   void onPainted(std::function<void(Piece&)> finish) { finish_ = std::move(finish); }
   // How many looks have been painted since the start: when it moves, a frame has more to show.
   std::uint64_t paintedCount() const { return serial_; }
+  // How many layers have been painted while a frame needed them now, not ahead of time.
+  std::uint64_t waitedFor() const { return waited_; }
 
   // Where a view is drawn: its origin in output pixels, whether it stands upright, and then the
   // part of the output the stage shows, in the view's own output pixels.
@@ -98,7 +105,8 @@ class LookCache {
     const Painted* smear = nullptr;
   };
   void find(const FrameView& view, const nlohmann::json& look, int frame, std::string_view field,
-            double scale, const Place& place, Need need, Found& out);
+            double scale, const Place& place, Need need, Found& out,
+            Layered layered = Layered::Every);
   // The smeared face of a turning look, once its layers are painted; asks for it when missing
   // or painted at another scale (drawn scaled meanwhile), after the looks needed now.
   const Painted* smear(const FrameView& view, const nlohmann::json& look, int frame,
@@ -106,8 +114,9 @@ class LookCache {
   // Whether the look's frames differ only in which shapes they show (bulbs chasing round a
   // rim): frames alike are painted once, and every frame is cheap enough to paint ahead.
   bool shapesByFrame(const nlohmann::json& look);
-  // Whether every layer of the look is painted at this scale (for looks asked for ahead).
-  bool ready(const nlohmann::json& look, int frame, std::string_view field, double scale);
+  // Whether the look's layers are painted at this scale (for looks asked for ahead).
+  bool ready(const nlohmann::json& look, int frame, std::string_view field, double scale,
+             Layered layered = Layered::Every);
 
   // Paints on what was asked for, soonest first and none wanted later than upTo, while each
   // part is expected to end by the deadline; true while there is more to do. With
@@ -166,6 +175,7 @@ class LookCache {
   std::uint64_t frame_ = 0;
   std::uint64_t walk_ = 0;
   std::uint64_t serial_ = 0;
+  std::uint64_t waited_ = 0;
   std::unordered_map<const nlohmann::json*, int> contentByLook_;
   std::unordered_map<std::string, int> contentByText_;
   std::vector<Content> contents_;

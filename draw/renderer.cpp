@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -39,6 +40,10 @@ constexpr std::int64_t kNoticeUs = 4'000'000;
 constexpr std::int64_t kSettledFrameUs = 500'000;
 // The walk for looks to paint ahead runs at most this often while the stage keeps changing.
 constexpr std::int64_t kAheadWalkUs = 100'000;
+// The frames of a playing view wanted ahead: more than it plays between two walks; and those
+// it played, kept for it to play again: more than the loops it plays.
+constexpr int kComingFrames = 7;
+constexpr size_t kPlayedFrames = 16;
 
 // Whether a piece is drawn for a view turned by d: an upright text reading leftwards would be
 // upside down, so its turned-over twin is drawn instead.
@@ -112,6 +117,14 @@ struct Renderer::Impl {
   std::uint64_t aheadChanges = ~std::uint64_t{0};
   std::int64_t aheadAtUs = -(1 << 30);
   double aheadScale = 0;
+  // What a view of many frames has shown lately, for the walk ahead: the frames it settled on,
+  // the latest first (a panel's idle page comes back after every result), and while it plays,
+  // the frames it played (a box waiting in a loop).
+  struct Lately {
+    std::array<int, 2> settled{};
+    std::vector<int> played;
+  };
+  std::unordered_map<const FrameView*, Lately> lately;
 
   // ---- what a frame shows
 
@@ -228,8 +241,16 @@ struct Renderer::Impl {
     if (look != nullptr && look->is_array() && !look->empty() && counted >= coverOrdinal) {
       drawing = counted;
       if (!addLook(view, *look, m, tint, stage, shown)) shown = false;
+      if (view.running() && view.frameCount() > 2) played(view);
     }
     for (const auto& child : view.children()) walk(*child, m, tint, stage, bannerView, shown);
+  }
+
+  void played(const FrameView& view) {
+    std::vector<int>& frames = lately[&view].played;
+    if (std::find(frames.begin(), frames.end(), view.frame()) != frames.end()) return;
+    if (frames.size() == kPlayedFrames) frames.erase(frames.begin());
+    frames.push_back(view.frame());
   }
 
   // The count of the view whose piece is the last to cover the whole stage, opaque; 0 for none.
@@ -500,7 +521,9 @@ struct Renderer::Impl {
 
   // Every view's look for its frame, and every frame of a view that has two (the faces of the
   // two modes) or whose frames differ only in their shapes (its lights), wherever it is and
-  // whether or not it shows now.
+  // whether or not it shows now. A frame entered lately may soon give way to another (a card
+  // shuffled while the wheel turns): only the layers all its frames share are wanted until it
+  // settles.
   void askAhead(const FrameView& view, const Affine& parent, const Stage& stage) {
     if (!view.created()) return;
     const Affine m = parent * Affine::translate(view.x(), view.y()) *
@@ -518,10 +541,32 @@ struct Renderer::Impl {
                            1'000'000 / stage.ticksPerSecond() >=
                        kSettledFrameUs;
       const std::string field = view.isTextField() ? view.text() : std::string();
+      // Besides the frame it shows, one it settled on before, and while it plays, the next few
+      // and those it played.
+      int before = 0, coming = 0;
+      const std::vector<int>* played = nullptr;
+      if (!every) {
+        Lately& seen = lately[&view];
+        if (settled && seen.settled[0] != view.frame())
+          seen.settled = {view.frame(), seen.settled[0]};
+        before = seen.settled[seen.settled[0] == view.frame() ? 1 : 0];
+        if (view.running()) {
+          coming = kComingFrames;
+          played = &seen.played;
+        } else {
+          seen.played.clear();
+        }
+      }
       for (int f = 1; f <= view.frameCount(); ++f) {
-        if (f != view.frame() && !every) continue;
-        if ((f == view.frame() && !settled) || cache.ready(look, f, field, scale)) continue;
-        cache.find(view, look, f, field, scale, placeOf(d), need, found);
+        const int after = (f - view.frame() + view.frameCount()) % view.frameCount();
+        const bool playing =
+            (after > 0 && after <= coming) ||
+            (played && std::find(played->begin(), played->end(), f) != played->end());
+        if (f != view.frame() && f != before && !playing && !every) continue;
+        const Layered layered = f == view.frame() && !settled ? Layered::Shared : Layered::Every;
+        if (cache.ready(look, f, field, scale, layered)) continue;
+        cache.find(view, look, f, field, scale, placeOf(d),
+                   playing && view.visibleInTree() ? Need::Soon : need, found, layered);
       }
     }
     for (const auto& child : view.children())
@@ -614,6 +659,10 @@ void Renderer::forget() {
 
 size_t Renderer::paintedBytes() const {
   return impl_->cache.bytes();
+}
+
+std::uint64_t Renderer::layersWaitedFor() const {
+  return impl_->cache.waitedFor();
 }
 
 Letterbox letterboxFor(int outW, int outH, const Scene& scene) {

@@ -80,6 +80,9 @@ class Renderer {
   void forget();
   // The bytes of pixels its painted pieces hold now.
   size_t paintedBytes() const;
+  // How many layers of looks frames have waited for since the start: painted when a frame
+  // first showed them rather than ahead of time.
+  std::uint64_t layersWaitedFor() const;
 
  private:
   struct Impl;

@@ -212,6 +212,8 @@ class Visit {
     expectPixelsSame(where, keptPicture_, picture);
     SDL_FreeSurface(picture);
   }
+  // The layers the keeping renderer's frames have waited for, painted when first shown.
+  std::uint64_t waited() const { return kept_->layersWaitedFor(); }
   // What the keeping renderer's painted pieces hold.
   size_t paintedBytes() const { return kept_->paintedBytes(); }
   // Both pictures of the frame now; where they differ, the first pixel that does.
@@ -497,6 +499,40 @@ TEST(DrawingAhead, LooksAskedForAheadArePaintedWithNoTimeToSpare) {
   v.toMainScreen();
   ASSERT_TRUE(v.catchUp());
   EXPECT_TRUE(v.paintAheadUntilDone());
+}
+
+// The result panel's page for a spinning wheel comes back at every spin, after the result's page:
+// it stays painted, and the spin tap waits for nothing.
+TEST(DrawingAhead, ThePageOfASpinComesBackPainted) {
+  Visit v(Drawing::NowAndThen);
+  v.resize(720, 1280);
+  v.toMainScreen();
+  ASSERT_TRUE(v.catchUp());
+  ASSERT_TRUE(v.paintAheadUntilDone());
+  for (int spin = 1; spin <= 4; ++spin) {
+    const std::uint64_t before = v.waited();
+    v.tap(el::kSpin1);
+    v.ticksWithTime(40);
+    if (spin > 1) {
+      EXPECT_EQ(v.waited(), before) << "spin " << spin;
+    }
+    v.tap(el::kStop1);
+    v.ticksWithTime(60);
+  }
+}
+
+// A playing view's coming frames are painted ahead, and a loop it plays stays painted: the gift
+// box waits only for the first frame it shows, which it entered before any walk saw it play.
+TEST(DrawingAhead, APlayingViewsFramesArePaintedAhead) {
+  Visit v(Drawing::NowAndThen);
+  v.resize(720, 1280);
+  v.toMainScreen();
+  ASSERT_TRUE(v.catchUp());
+  ASSERT_TRUE(v.paintAheadUntilDone());
+  const std::uint64_t before = v.waited();
+  v.game().view(std::string(el::kGiftBox)).gotoAndPlay(2);
+  v.ticksWithTime(60);
+  EXPECT_LE(v.waited(), before + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawing, DrawingTest,
