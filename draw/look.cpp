@@ -478,16 +478,20 @@ json flippedText(const json& j) {
 }
 
 // What the parts that cannot stop half-way have cost on this machine lately, in nanoseconds:
-// a text item worked out (laid out and shaped), a pixel of a shadow softened or of a text's
-// outline grown, and a pixel of a band of rows painted. One set for the process: looks are
-// painted on one thread.
+// a unit of a text item worked out (laid out and shaped; see textUnits), a pixel of a shadow
+// softened or of a text's outline grown, and a pixel of a band of rows painted. One set for the
+// process: looks are painted on one thread.
 struct PartCosts {
-  double text = 1.5e6;
+  double textUnit = 4e4;
   double softenPixel = 8;
   double maskPixel = 10;
   double bandPixel = 2;
 };
 PartCosts partCosts;
+
+// A text item's work goes with the length of its text, as much again as this many bytes for the
+// item itself: a result's page of three lines costs several times a slice's label.
+constexpr double kTextItemBytes = 16;
 
 // Each new measure moves the figure a quarter of the way.
 void learn(double& cost, std::chrono::steady_clock::duration took, double units) {
@@ -499,6 +503,17 @@ void learn(double& cost, std::chrono::steady_clock::duration took, double units)
 
 bool textItem(const json& j) {
   return j.contains("text") || j.contains("textRef") || j.contains("field");
+}
+
+// What working a text item out is weighed by: its text's bytes and the item's share, twice over
+// for an upright text, which is laid out again as its turned-over twin.
+double textUnits(const json& j, const GameTexts& texts, const std::string& field, int frame) {
+  size_t bytes = field.size();
+  if (auto s = j.find("text"); s != j.end() && s->is_string())
+    bytes = s->get_ref<const std::string&>().size();
+  else if (auto r = j.find("textRef"); r != j.end() && r->is_string())
+    bytes = texts.at(r->get_ref<const std::string&>(), frame).size();
+  return (static_cast<double>(bytes) + kTextItemBytes) * (j.value("upright", false) ? 2 : 1);
 }
 
 }  // namespace
@@ -566,15 +581,16 @@ struct LookPainter::State {
     if (!look.is_array()) return true;
     while (next < look.size()) {
       const json& j = look[next];
-      const bool text = j.is_object() && textItem(j);
-      if (!mayBegin(text ? partCosts.text : 0)) return false;
+      const bool fixed = j.is_object() && fixedItem(j, context.texts);
+      const bool wanted = j.is_object() && fixed == (layers == Layers::Fixed) && onFrame(j, frame);
+      const double units = wanted && textItem(j) ? textUnits(j, context.texts, field, frame) : 0;
+      if (!mayBegin(units * partCosts.textUnit)) return false;
       const auto began = std::chrono::steady_clock::now();
       const size_t index = next++;
       if (!j.is_object()) continue;
-      const bool fixed = fixedItem(j, context.texts);
       layer += index > 0 && fixed != lastFixed ? 1 : 0;
       lastFixed = fixed;
-      if (fixed != (layers == Layers::Fixed) || !onFrame(j, frame)) continue;
+      if (!wanted) continue;
       if (j.value("upright", false)) {
         for (Upright way : {Upright::Forward, Upright::Flipped}) {
           if (auto it = painter.item(way == Upright::Flipped ? flippedText(j) : j)) {
@@ -590,7 +606,7 @@ struct LookPainter::State {
         it->layer = layer;
         items.push_back(std::move(*it));
       }
-      if (text) learn(partCosts.text, std::chrono::steady_clock::now() - began, 1);
+      if (units > 0) learn(partCosts.textUnit, std::chrono::steady_clock::now() - began, units);
     }
     return true;
   }
