@@ -479,8 +479,9 @@ json flippedText(const json& j) {
 
 // What the parts that cannot stop half-way have cost on this machine lately, in nanoseconds:
 // a unit of a text item worked out (laid out and shaped; see textUnits), a pixel of a shadow
-// softened or of a text's outline grown, and a pixel of a band of rows painted. One set for the
-// process: looks are painted on one thread.
+// softened or of a text's outline grown, and a pixel of a band of rows painted by one of its
+// items (a wheel's face lays two dozen over each other). One set for the process: looks are
+// painted on one thread.
 struct PartCosts {
   double textUnit = 4e4;
   double softenPixel = 8;
@@ -690,7 +691,9 @@ struct LookPainter::State {
           }
           // As many rows as are expected to fit in the time left, by what a row of this
           // group's last band cost, at least eight; a whole band when it begins anyway.
-          const double rowCost = std::max(1.0, g.rowCost > 0 ? g.rowCost : partCosts.bandPixel * w);
+          const double opPixels = static_cast<double>(w) * static_cast<double>(g.ops.size());
+          const double rowCost =
+              std::max(1.0, g.rowCost > 0 ? g.rowCost : partCosts.bandPixel * opPixels);
           int rows = std::min(h - g.y, band);
           if (deadline != Deadline::max() && !firstAnyway) {
             const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -706,7 +709,7 @@ struct LookPainter::State {
           g.rowCost = static_cast<double>(
                           std::chrono::duration_cast<std::chrono::nanoseconds>(took).count()) /
                       rows;
-          learn(partCosts.bandPixel, took, static_cast<double>(w) * rows);
+          learn(partCosts.bandPixel, took, opPixels * rows);
           g.y = span.y1;
         }
       }
