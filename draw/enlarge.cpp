@@ -111,8 +111,7 @@ __attribute__((target("avx2"))) int acrossEight(const std::uint32_t* down, int c
       _mm256_storeu_si256(at, src);
       continue;
     }
-    layFour(_mm256_castsi256_si128(src), line + x);
-    layFour(_mm256_extracti128_si256(src, 1), line + x + 4);
+    _mm256_storeu_si256(at, overEight(src, _mm256_loadu_si256(at)));
   }
   return x;
 }

@@ -96,6 +96,26 @@ inline std::uint32_t premultiplied(std::uint32_t p) {
 }
 #endif
 
+#if defined(ROLETA_AVX2)
+// overLanes for four pixels, where the processor has 256-bit lanes: two in each 128-bit half.
+ROLETA_WIDE __m256i overLanesWide(__m256i src, __m256i dst) {
+  const __m256i inv = _mm256_sub_epi16(
+      _mm256_set1_epi16(255), _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(src, 0xFF), 0xFF));
+  __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(dst, inv), _mm256_set1_epi16(128));
+  t = _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+  return _mm256_add_epi16(t, src);
+}
+
+// overFour for eight packed pixels, to the same last bit.
+ROLETA_WIDE __m256i overEight(__m256i src, __m256i dst) {
+  const __m256i zero = _mm256_setzero_si256();
+  src = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(src, 24), zero), src);
+  return _mm256_packus_epi16(
+      overLanesWide(_mm256_unpacklo_epi8(src, zero), _mm256_unpacklo_epi8(dst, zero)),
+      overLanesWide(_mm256_unpackhi_epi8(src, zero), _mm256_unpackhi_epi8(dst, zero)));
+}
+#endif
+
 // A premultiplied pixel at alpha/256 of its opacity with its colour at rgb/256 (rgb already
 // includes the opacity, so a darkened pixel stays premultiplied).
 [[gnu::always_inline]] inline std::uint32_t tinted(std::uint32_t p, std::uint32_t alpha,

@@ -198,25 +198,12 @@ ROLETA_WIDE __m256i downAcrossWide(__m256i top, __m256i bottom, __m256i wy, __m2
   return lerpWide(_mm256_unpacklo_epi64(first, second), _mm256_unpackhi_epi64(first, second), wx);
 }
 
-// Each sample's alpha in all four of its lanes.
-ROLETA_WIDE __m256i alpha(__m256i src) {
-  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(src, 0xFF), 0xFF);
-}
-
 // over() of two sets of samples, as overTwo lays them, onto the eight pixels at out.
 ROLETA_WIDE void overWide(__m256i src01, __m256i src23, __m256i* out) {
-  const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255);
-  const __m256i k128 = _mm256_set1_epi16(128), dst = _mm256_loadu_si256(out);
-  __m256i t01 = _mm256_add_epi16(
-      _mm256_mullo_epi16(_mm256_unpacklo_epi8(dst, zero), _mm256_sub_epi16(k255, alpha(src01))),
-      k128);
-  __m256i t23 = _mm256_add_epi16(
-      _mm256_mullo_epi16(_mm256_unpackhi_epi8(dst, zero), _mm256_sub_epi16(k255, alpha(src23))),
-      k128);
-  t01 = _mm256_srli_epi16(_mm256_add_epi16(t01, _mm256_srli_epi16(t01, 8)), 8);
-  t23 = _mm256_srli_epi16(_mm256_add_epi16(t23, _mm256_srli_epi16(t23, 8)), 8);
-  _mm256_storeu_si256(
-      out, _mm256_packus_epi16(_mm256_add_epi16(t01, src01), _mm256_add_epi16(t23, src23)));
+  const __m256i zero = _mm256_setzero_si256(), dst = _mm256_loadu_si256(out);
+  _mm256_storeu_si256(out,
+                      _mm256_packus_epi16(overLanesWide(src01, _mm256_unpacklo_epi8(dst, zero)),
+                                          overLanesWide(src23, _mm256_unpackhi_epi8(dst, zero))));
 }
 
 template <bool kTinted>
