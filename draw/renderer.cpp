@@ -241,16 +241,28 @@ struct Renderer::Impl {
     if (look != nullptr && look->is_array() && !look->empty() && counted >= coverOrdinal) {
       drawing = counted;
       if (!addLook(view, *look, m, tint, stage, shown)) shown = false;
-      if (view.running() && view.frameCount() > 2) played(view);
+      if (view.running() && view.frameCount() > 2) played(view, *look, m);
     }
     for (const auto& child : view.children()) walk(*child, m, tint, stage, bannerView, shown);
   }
 
-  void played(const FrameView& view) {
+  // A view playing its frames, as it is drawn: the frame is kept among those it played, and its
+  // next few are asked for at once, so that a box that has just begun to play does not wait for
+  // them a frame at a time until the next walk.
+  void played(const FrameView& view, const nlohmann::json& look, const Affine& m) {
     std::vector<int>& frames = lately[&view].played;
-    if (std::find(frames.begin(), frames.end(), view.frame()) != frames.end()) return;
-    if (frames.size() == kPlayedFrames) frames.erase(frames.begin());
-    frames.push_back(view.frame());
+    if (std::find(frames.begin(), frames.end(), view.frame()) == frames.end()) {
+      if (frames.size() == kPlayedFrames) frames.erase(frames.begin());
+      frames.push_back(view.frame());
+    }
+    if (cache.shapesByFrame(look)) return;
+    const Affine d = m * Affine::scaling(1 / scale, 1 / scale);
+    const std::string field = view.isTextField() ? view.text() : std::string();
+    for (int k = 1; k <= kComingFrames; ++k) {
+      const int f = (view.frame() - 1 + k) % view.frameCount() + 1;
+      if (!cache.ready(look, f, field, scale))
+        cache.find(view, look, f, field, scale, placeOf(d), Need::Soon, found);
+    }
   }
 
   // The count of the view whose piece is the last to cover the whole stage, opaque; 0 for none.
