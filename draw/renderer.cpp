@@ -40,8 +40,9 @@ constexpr std::int64_t kNoticeUs = 4'000'000;
 constexpr std::int64_t kSettledFrameUs = 500'000;
 // The walk for looks to paint ahead runs at most this often while the stage keeps changing.
 constexpr std::int64_t kAheadWalkUs = 100'000;
-// The frames of a playing view wanted ahead: more than it plays between two walks; and those
-// it played, kept for it to play again: more than the loops it plays.
+// The frames of a playing view wanted ahead, by each walk (which keeps them) and as it is drawn:
+// more than it plays between two walks; and those it played, kept for it to play again: more
+// than the loops it plays.
 constexpr int kComingFrames = 7;
 constexpr size_t kPlayedFrames = 16;
 
@@ -248,14 +249,15 @@ struct Renderer::Impl {
 
   // A view playing its frames, as it is drawn: the frame is kept among those it played, and its
   // next few are asked for at once, so that a box that has just begun to play does not wait for
-  // them a frame at a time until the next walk.
+  // them a frame at a time until the next walk. A view of shapes by frame (the lights) has
+  // every frame wanted anyway.
   void played(const FrameView& view, const nlohmann::json& look, const Affine& m) {
+    if (cache.shapesByFrame(look)) return;
     std::vector<int>& frames = lately[&view].played;
     if (std::find(frames.begin(), frames.end(), view.frame()) == frames.end()) {
       if (frames.size() == kPlayedFrames) frames.erase(frames.begin());
       frames.push_back(view.frame());
     }
-    if (cache.shapesByFrame(look)) return;
     const Affine d = m * Affine::scaling(1 / scale, 1 / scale);
     const std::string field = view.isTextField() ? view.text() : std::string();
     for (int k = 1; k <= kComingFrames; ++k) {

@@ -142,6 +142,13 @@ class Visit {
     }
     return !kept_->stale(stage);
   }
+  // The main screen at the stage's own size, drawn and with all it may want next painted ahead,
+  // as a shell leaves it while the stage stands still; false if it never gets there.
+  bool mainScreenAtRest() {
+    resize(720, 1280);
+    toMainScreen();
+    return catchUp() && paintAheadUntilDone();
+  }
   // Paints ahead with no time to spare in frames that draw nothing, as a shell does while the
   // stage stands still; false if it never comes to rest.
   bool paintAheadUntilDone() {
@@ -505,10 +512,7 @@ TEST(DrawingAhead, LooksAskedForAheadArePaintedWithNoTimeToSpare) {
 // it stays painted, and the spin tap waits for nothing.
 TEST(DrawingAhead, ThePageOfASpinComesBackPainted) {
   Visit v(Drawing::NowAndThen);
-  v.resize(720, 1280);
-  v.toMainScreen();
-  ASSERT_TRUE(v.catchUp());
-  ASSERT_TRUE(v.paintAheadUntilDone());
+  ASSERT_TRUE(v.mainScreenAtRest());
   for (int spin = 1; spin <= 4; ++spin) {
     const std::uint64_t before = v.waited();
     v.tap(el::kSpin1);
@@ -525,10 +529,7 @@ TEST(DrawingAhead, ThePageOfASpinComesBackPainted) {
 // box waits only for the first frame it shows, which it entered before any walk saw it play.
 TEST(DrawingAhead, APlayingViewsFramesArePaintedAhead) {
   Visit v(Drawing::NowAndThen);
-  v.resize(720, 1280);
-  v.toMainScreen();
-  ASSERT_TRUE(v.catchUp());
-  ASSERT_TRUE(v.paintAheadUntilDone());
+  ASSERT_TRUE(v.mainScreenAtRest());
   const std::uint64_t before = v.waited();
   v.game().view(std::string(el::kGiftBox)).gotoAndPlay(2);
   v.ticksWithTime(60);
