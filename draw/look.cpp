@@ -235,6 +235,7 @@ struct Item {
   std::vector<Op> ops;
   Upright upright = Upright::Always;
   double angle = 0;
+  double turn = 0;
   bool still = false;
   std::string when;
   int layer = 0;
@@ -594,9 +595,13 @@ struct LookPainter::State {
       if (!wanted) continue;
       if (j.value("upright", false)) {
         for (Upright way : {Upright::Forward, Upright::Flipped}) {
-          if (auto it = painter.item(way == Upright::Flipped ? flippedText(j) : j)) {
+          json unturned = way == Upright::Flipped ? flippedText(j) : j;
+          const double turn = number(unturned, "rotate", 0);
+          unturned.erase("rotate");
+          if (auto it = painter.item(unturned)) {
             it->upright = way;
             it->angle = number(j, "rotate", 0);
+            it->turn = turn;
             it->layer = layer;
             items.push_back(std::move(*it));
           }
@@ -654,7 +659,8 @@ struct LookPainter::State {
     int gy = static_cast<int>(std::floor(std::clamp(y0, -lim, lim)));
     int gx1 = static_cast<int>(std::ceil(std::clamp(x1, -lim, lim)));
     int gy1 = static_cast<int>(std::ceil(std::clamp(y1, -lim, lim)));
-    if (context.cutToVisible && !out.solid) {
+    // The visible area lies in the view's pixels, which a piece painted unturned does not.
+    if (context.cutToVisible && !out.solid && out.first->turn == 0) {
       const PixelRect& v = context.visible;
       if (gx < v.x0 || gy < v.y0 || gx1 > v.x1 || gy1 > v.y1) cut = true;
       gx = std::max(gx, v.x0), gy = std::max(gy, v.y0);
@@ -722,6 +728,7 @@ struct LookPainter::State {
       piece.solid = g.solid ? g.first->solidColour : 0;
       piece.upright = g.first->upright;
       piece.angle = g.first->angle;
+      piece.turn = g.first->turn;
       piece.still = g.first->still;
       piece.when = g.first->when;
       piece.layer = g.first->layer;

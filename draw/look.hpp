@@ -57,7 +57,11 @@ struct LookPiece {
   std::unique_ptr<Canvas> canvas;  // none for a solid piece
   std::uint32_t solid = 0;         // a solid piece's premultiplied colour
   Upright upright = Upright::Always;
-  double angle = 0;    // an upright item's own turn, degrees
+  double angle = 0;  // an upright item's own turn, degrees
+  // An upright text is painted unturned, and turned this far about the view's origin as it is
+  // drawn: a label on a turning face is sampled once, not twice, and its canvas holds the text's
+  // box, not the box its turn spans.
+  double turn = 0;
   bool still = false;  // drawn where the view is but never turned with it
   std::string when;    // when set, drawn only while the view at this path is seen
   int layer = 0;       // the look's layers are drawn in order

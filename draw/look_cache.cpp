@@ -314,6 +314,7 @@ void LookCache::finish(Job& job) {
       p.opaque = p.canvas ? p.canvas->opaque() : (p.solid >> 24) == 255;
       p.upright = lp.upright;
       p.angle = lp.angle;
+      p.turn = lp.turn;
       p.still = lp.still;
       p.when = lp.when.empty() ? nullptr : job.owner->stage().find(lp.when);
       p.layer = lp.layer;

@@ -42,6 +42,7 @@ struct Piece {
   bool opaque = false;
   Upright upright = Upright::Always;
   double angle = 0;
+  double turn = 0;  // turned this far about the view's origin as it is drawn, degrees
   bool still = false;
   const FrameView* when = nullptr;  // drawn only while this view is seen
   int layer = 0;
@@ -50,6 +51,8 @@ struct Piece {
   double reach = 0;          // how far its painted pixels reach from its view's origin
   double solidWithin = 0;    // a round piece: opaque wherever its pixels lie this near the origin
   mutable Texture texture;   // a GPU's copy
+  // Where its canvas lies in the view's output pixels.
+  Affine placed() const { return Affine::rotation(turn) * Affine::translate(x, y); }
 };
 
 // A painted layer kind of a look, or a turning look's smeared face.

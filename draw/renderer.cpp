@@ -154,7 +154,7 @@ struct Renderer::Impl {
   }
 
   void add(const Piece& p, const Affine& d, Tint tint) {
-    Affine m = d * Affine::translate(p.x, p.y);
+    Affine m = d * p.placed();
     // Unscaled and unturned, a piece lands on whole pixels and is copied as it is.
     if (std::abs(m.a - 1) < 1e-9 && std::abs(m.d - 1) < 1e-9 && std::abs(m.b) < 1e-9 &&
         std::abs(m.c) < 1e-9)

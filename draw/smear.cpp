@@ -88,11 +88,7 @@ struct SmearPainter::State {
   // laid a band at a time after.
   void begin() {
     constexpr double k = SmearPainter::kScale;
-    for (const Piece* p : pieces)
-      r = r |
-          PixelRect{static_cast<int>(std::floor(p->x * k)), static_cast<int>(std::floor(p->y * k)),
-                    static_cast<int>(std::ceil((p->x + p->w) * k)),
-                    static_cast<int>(std::ceil((p->y + p->h) * k))};
+    for (const Piece* p : pieces) r = r | boundsOf(Affine::scaling(k, k) * p->placed(), p->w, p->h);
     if (r.empty()) return;
     face = std::make_unique<Canvas>(r.width(), r.height());
     double far = 0;
@@ -111,8 +107,7 @@ struct SmearPainter::State {
     for (const Piece* p : pieces)
       face->over(*p->canvas,
                  Affine::translate(-r.x0, -r.y0) *
-                     Affine::scaling(SmearPainter::kScale, SmearPainter::kScale) *
-                     Affine::translate(p->x, p->y),
+                     Affine::scaling(SmearPainter::kScale, SmearPainter::kScale) * p->placed(),
                  Rows{y0, y1});
   }
 
