@@ -50,6 +50,7 @@ double reachOf(const Piece& p) {
 struct LookCache::Job {
   Key key;
   Need need = Need::Ahead;
+  std::uint64_t walk = 0, rank = 0;  // the walk that last asked for it, and how soon
   double scale = 0;
   const FrameView* owner = nullptr;
   double atX = 0, atY = 0;
@@ -126,7 +127,7 @@ void LookCache::find(const FrameView& view, const nlohmann::json& look, int fram
     if (need == Need::Now)
       p.used = frame_;
     else
-      p.wanted = walk_;
+      want(p);
     if (!fresh(p, scale, view, place)) {
       out.exact = false;
       ask(key, need, scale, view, place);
@@ -179,6 +180,8 @@ const Painted* LookCache::smear(const FrameView& view, const nlohmann::json& loo
   auto job = std::make_unique<Job>();
   job->key = key;
   job->need = Need::Ahead;
+  job->walk = walk_;
+  job->rank = ++rank_;
   job->begun = true;
   job->scale = scale * SmearPainter::kScale;
   job->owner = &view;
@@ -199,7 +202,7 @@ bool LookCache::ready(const nlohmann::json& look, int frame, std::string_view fi
     if (kind == Kind::PerFrame && layered == Layered::Shared) continue;
     auto it = painted_.find(keyOf(known->second, frame, kind, field));
     if (it == painted_.end()) return false;
-    it->second->wanted = walk_;
+    want(*it->second);
     if (it->second->scale != scale) return false;
   }
   return true;
@@ -210,6 +213,7 @@ void LookCache::ask(const Key& key, Need need, double scale, const FrameView& vi
   auto it = std::find_if(jobs_.begin(), jobs_.end(), [&](const auto& j) { return j->key == key; });
   if (it != jobs_.end()) {
     Job& job = **it;
+    if (job.walk != walk_) job.walk = walk_, job.rank = ++rank_;
     // A look two views share is painted once, for the view that asked first: begun again for
     // each in turn, neither would ever be done where frames are short. Once painted, a piece
     // cut to where its view stood serves only that view, and the other asks again.
@@ -233,6 +237,8 @@ void LookCache::ask(const Key& key, Need need, double scale, const FrameView& vi
   auto job = std::make_unique<Job>();
   job->key = key;
   job->need = need;
+  job->walk = walk_;
+  job->rank = ++rank_;
   job->scale = scale;
   job->owner = &view;
   job->atX = place.atX;
@@ -254,9 +260,9 @@ bool LookCache::work(Deadline deadline, Need upTo, FirstPart first) {
   while (!jobs_.empty()) {
     Job& job = *jobs_.front();
     if (job.need > upTo) break;
-    // Looks asked for ahead wait while the budget is mostly taken, so they never push out what
-    // is drawn.
-    if (job.need == Need::Ahead && !job.begun && bytes_ > budget_ / 4 * 3) {
+    // Looks asked for ahead wait while what is drawn and wanted sooner mostly takes the budget,
+    // so they never push out what is.
+    if (job.need == Need::Ahead && !job.begun && keptBefore(job.rank) > budget_ / 4 * 3) {
       jobs_.pop_front();
       continue;
     }
@@ -274,6 +280,18 @@ bool LookCache::needing() const {
 void LookCache::beginWalk() {
   std::erase_if(jobs_, [](const auto& j) { return j->need != Need::Now && !j->begun; });
   ++walk_;
+  rank_ = 0;
+}
+
+void LookCache::want(Painted& p) {
+  if (p.wanted != walk_) p.wanted = walk_, p.rank = ++rank_;
+}
+
+size_t LookCache::keptBefore(std::uint64_t rank) const {
+  size_t bytes = 0;
+  for (const auto& [key, p] : painted_)
+    if (p->used == frame_ || (p->wanted == walk_ && p->rank < rank)) bytes += p->bytes;
+  return bytes;
 }
 
 void LookCache::endWalk() {
@@ -284,15 +302,27 @@ void LookCache::endWalk() {
 
 void LookCache::shrinkTo(size_t bytes, Keep keep) {
   if (bytes_ <= bytes) return;
-  std::vector<std::pair<std::uint64_t, Key>> idle;
-  for (const auto& [key, p] : painted_)
-    if (p->used != frame_ && (keep == Keep::Drawn || p->wanted != walk_))
-      idle.push_back({p->used, key});
-  std::sort(idle.begin(), idle.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [used, key] : idle) {
+  // Unwanted first by when they were drawn, then wanted from the latest wanted back.
+  struct Idle {
+    bool wanted;
+    std::uint64_t order;
+    Key key;
+  };
+  std::vector<Idle> idle;
+  for (const auto& [key, p] : painted_) {
+    if (p->used == frame_) continue;
+    const bool wanted = p->wanted == walk_;
+    if (!wanted)
+      idle.push_back({false, p->used, key});
+    else if (keep == Keep::Drawn)
+      idle.push_back({true, ~p->rank, key});
+  }
+  std::sort(idle.begin(), idle.end(), [](const Idle& a, const Idle& b) {
+    return a.wanted != b.wanted ? b.wanted : a.order < b.order;
+  });
+  for (const Idle& i : idle) {
     if (bytes_ <= bytes) break;
-    drop(key);
+    drop(i.key);
   }
 }
 
@@ -300,7 +330,8 @@ void LookCache::finish(Job& job) {
   auto painted = std::make_shared<Painted>();
   painted->scale = job.scale;
   painted->used = frame_;
-  painted->wanted = walk_;
+  painted->wanted = job.walk;
+  painted->rank = job.rank;
   if (job.painter) {
     painted->cut = job.painter->cut();
     painted->owner = job.owner;

@@ -8,7 +8,8 @@
 // painted at: after the output changes size it is drawn scaled while it is painted again.
 // Painting is asked for (needed now, or ahead of time) and done in steps within a deadline,
 // needed looks first; a look that is not painted yet is simply not drawn. When the painted pixels
-// pass the budget, the layers drawn least recently go first, never one drawn in the current frame.
+// pass the budget, those neither drawn in the current frame nor wanted ahead go first, least
+// recently drawn first; then the wanted ones, those wanted last in the walk ahead first.
 #pragma once
 
 #include <SDL.h>
@@ -65,6 +66,7 @@ struct Painted {
   double atX = 0, atY = 0;   // where the view's origin was, in output pixels, when cut
   std::uint64_t used = 0;    // the frame it was last drawn in
   std::uint64_t wanted = 0;  // the last walk for looks to paint ahead that wanted it
+  std::uint64_t rank = 0;    // and how soon in that walk: the sooner, the longer it is kept
   size_t bytes = 0;
 };
 
@@ -129,9 +131,12 @@ class LookCache {
   // Whether a look drawn now waits for its painting.
   bool needing() const;
   // A walk over the views for looks to paint ahead: it begins by dropping what was asked for
-  // ahead or soon and not begun, asks again with ready() and find(), and ends, when the budget is
-  // mostly taken, letting go of the layers it did not want that the last frame did not draw,
-  // least recently drawn first (the start screen's, once left), to make room for those it wants.
+  // ahead or soon and not begun, asks again with ready() and find(), soonest wanted first, and
+  // ends, when the budget is mostly taken, letting go of the layers it did not want that the last
+  // frame did not draw, least recently drawn first (the start screen's, once left), to make room
+  // for those it wants. A look asked for ahead is painted while the layers drawn now and those
+  // wanted sooner leave room for it in most of the budget: one wanted later never pushes out one
+  // wanted sooner, to be painted again at the next walk.
   void beginWalk();
   void endWalk();
   // Frames are counted so that what each drew is known; at the end of one, over the budget, the
@@ -165,10 +170,15 @@ class LookCache {
   void enqueue(std::unique_ptr<Job> job);
   void finish(Job& job);
   void drop(const Key& key);
-  // Lets go of layers the last frame did not draw, least recently drawn first, until the painted
-  // pixels are down to bytes: any of those, or only those the last walk did not want.
+  // Lets go of layers the last frame did not draw until the painted pixels are down to bytes:
+  // those the last walk did not want, least recently drawn first, and then, unless kept, those it
+  // wanted, the latest wanted first.
   enum class Keep { Drawn, DrawnAndWanted };
   void shrinkTo(size_t bytes, Keep keep);
+  // Marks a layer wanted by this walk, at the rank of its first asking.
+  void want(Painted& p);
+  // The bytes of the layers drawn in the current frame or wanted before rank in the last walk.
+  size_t keptBefore(std::uint64_t rank) const;
 
   const GameTexts& texts_;
   TextFonts& fonts_;
@@ -177,6 +187,7 @@ class LookCache {
   size_t bytes_ = 0;
   std::uint64_t frame_ = 0;
   std::uint64_t walk_ = 0;
+  std::uint64_t rank_ = 0;  // of the latest asking in this walk
   std::uint64_t serial_ = 0;
   std::uint64_t waited_ = 0;
   std::unordered_map<const nlohmann::json*, int> contentByLook_;

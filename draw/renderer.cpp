@@ -535,15 +535,18 @@ struct Renderer::Impl {
 
   // Every view's look for its frame, and every frame of a view that has two (the faces of the
   // two modes) or whose frames differ only in their shapes (its lights), wherever it is and
-  // whether or not it shows now. A frame entered lately may soon give way to another (a card
-  // shuffled while the wheel turns): only the layers all its frames share are wanted until it
-  // settles.
-  void askAhead(const FrameView& view, const Affine& parent, const Stage& stage) {
+  // whether or not it shows now: the views shown first, then the others (the other mode's
+  // buttons before the menu over them), so that those shown and a tap away are kept longest. A
+  // frame entered lately may soon give way to another (a card shuffled while the wheel turns):
+  // only the layers all its frames share are wanted until it settles.
+  enum class Shown { Now, Not };
+  void askAhead(const FrameView& view, const Affine& parent, const Stage& stage, Shown pass) {
     if (!view.created()) return;
     const Affine m = parent * Affine::translate(view.x(), view.y()) *
                      Affine::rotation(view.placedRotation()) * Affine::scaling(view.scaleX(), 1);
     const nlohmann::json& look = view.spec().look.items();
-    if (look.is_array() && !look.empty() && std::abs(m.a * m.d - m.b * m.c) > 1e-12) {
+    if (look.is_array() && !look.empty() && std::abs(m.a * m.d - m.b * m.c) > 1e-12 &&
+        view.visibleInTree() == (pass == Shown::Now)) {
       const Affine d = m * Affine::scaling(1 / scale, 1 / scale);
       const bool shapes = view.frameCount() > 2 && cache.shapesByFrame(look);
       const bool every = view.frameCount() <= 2 || shapes;
@@ -584,7 +587,7 @@ struct Renderer::Impl {
       }
     }
     for (const auto& child : view.children())
-      if (view.parent() != nullptr || stillToCome(*child, view)) askAhead(*child, m, stage);
+      if (view.parent() != nullptr || stillToCome(*child, view)) askAhead(*child, m, stage, pass);
   }
 
   // The root's frames are the game's screens, which only go forward: what only a screen left
@@ -604,7 +607,7 @@ struct Renderer::Impl {
       aheadScale = scale;
       aheadAtUs = stage.nowUs();
       const Affine at = Affine::translate(box.left, box.top) * Affine::scaling(scale, scale);
-      askAhead(stage.root(), at, stage);
+      for (Shown pass : {Shown::Now, Shown::Not}) askAhead(stage.root(), at, stage, pass);
       cache.endWalk();
     }
     // A frame that drew nothing has all its time for this: one part begins anyway, so that a
