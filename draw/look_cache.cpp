@@ -1,6 +1,7 @@
 #include "draw/look_cache.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "app/frame_view.hpp"
@@ -260,9 +261,10 @@ bool LookCache::work(Deadline deadline, Need upTo, FirstPart first) {
   while (!jobs_.empty()) {
     Job& job = *jobs_.front();
     if (job.need > upTo) break;
-    // Looks asked for ahead wait while what is drawn and wanted sooner mostly takes the budget,
-    // so they never push out what is.
-    if (job.need == Need::Ahead && !job.begun && keptBefore(job.rank) > budget_ / 4 * 3) {
+    // Looks asked for ahead wait while what is kept before them mostly takes the budget, so
+    // they never push out what is.
+    if (job.need == Need::Ahead && !job.begun &&
+        keptBefore(keepOrder(job.walk, job.rank, 0)) > budget_ / 4 * 3) {
       jobs_.pop_front();
       continue;
     }
@@ -281,16 +283,29 @@ void LookCache::beginWalk() {
   std::erase_if(jobs_, [](const auto& j) { return j->need != Need::Now && !j->begun; });
   ++walk_;
   rank_ = 0;
+  shownRanks_ = std::numeric_limits<std::uint64_t>::max();
+}
+
+void LookCache::beginHiddenViews() {
+  shownRanks_ = rank_;
+}
+
+std::uint64_t LookCache::keepOrder(std::uint64_t wanted, std::uint64_t rank,
+                                   std::uint64_t used) const {
+  constexpr std::uint64_t kHidden = 1ull << 40, kUnwanted = 1ull << 50;
+  if (used == frame_) return 0;
+  if (wanted == walk_ && rank <= shownRanks_) return rank;
+  return (wanted == walk_ ? kHidden : kUnwanted) + frame_ - std::min(used, frame_);
 }
 
 void LookCache::want(Painted& p) {
   if (p.wanted != walk_) p.wanted = walk_, p.rank = ++rank_;
 }
 
-size_t LookCache::keptBefore(std::uint64_t rank) const {
+size_t LookCache::keptBefore(std::uint64_t order) const {
   size_t bytes = 0;
   for (const auto& [key, p] : painted_)
-    if (p->used == frame_ || (p->wanted == walk_ && p->rank < rank)) bytes += p->bytes;
+    if (keepOrder(p->wanted, p->rank, p->used) < order) bytes += p->bytes;
   return bytes;
 }
 
@@ -302,27 +317,15 @@ void LookCache::endWalk() {
 
 void LookCache::shrinkTo(size_t bytes, Keep keep) {
   if (bytes_ <= bytes) return;
-  // Unwanted first by when they were drawn, then wanted from the latest wanted back.
-  struct Idle {
-    bool wanted;
-    std::uint64_t order;
-    Key key;
-  };
-  std::vector<Idle> idle;
-  for (const auto& [key, p] : painted_) {
-    if (p->used == frame_) continue;
-    const bool wanted = p->wanted == walk_;
-    if (!wanted)
-      idle.push_back({false, p->used, key});
-    else if (keep == Keep::Drawn)
-      idle.push_back({true, ~p->rank, key});
-  }
-  std::sort(idle.begin(), idle.end(), [](const Idle& a, const Idle& b) {
-    return a.wanted != b.wanted ? b.wanted : a.order < b.order;
-  });
-  for (const Idle& i : idle) {
+  std::vector<std::pair<std::uint64_t, Key>> idle;
+  for (const auto& [key, p] : painted_)
+    if (p->used != frame_ && (keep == Keep::Drawn || p->wanted != walk_))
+      idle.push_back({keepOrder(p->wanted, p->rank, p->used), key});
+  std::sort(idle.begin(), idle.end(),
+            [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& [order, key] : idle) {
     if (bytes_ <= bytes) break;
-    drop(i.key);
+    drop(key);
   }
 }
 

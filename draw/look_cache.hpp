@@ -8,8 +8,8 @@
 // painted at: after the output changes size it is drawn scaled while it is painted again.
 // Painting is asked for (needed now, or ahead of time) and done in steps within a deadline,
 // needed looks first; a look that is not painted yet is simply not drawn. When the painted pixels
-// pass the budget, those neither drawn in the current frame nor wanted ahead go first, least
-// recently drawn first; then the wanted ones, those wanted last in the walk ahead first.
+// pass the budget, the layers go in the order keepOrder() gives, never one drawn in the current
+// frame.
 #pragma once
 
 #include <SDL.h>
@@ -134,10 +134,12 @@ class LookCache {
   // ahead or soon and not begun, asks again with ready() and find(), soonest wanted first, and
   // ends, when the budget is mostly taken, letting go of the layers it did not want that the last
   // frame did not draw, least recently drawn first (the start screen's, once left), to make room
-  // for those it wants. A look asked for ahead is painted while the layers drawn now and those
-  // wanted sooner leave room for it in most of the budget: one wanted later never pushes out one
-  // wanted sooner, to be painted again at the next walk.
+  // for those it wants. A look asked for ahead is painted while the layers kept before it leave
+  // room for it in most of the budget: it never pushes out one kept before it, to be painted
+  // again at the next walk. The walk asks for the views shown first, then, from
+  // beginHiddenViews() on, for the others.
   void beginWalk();
+  void beginHiddenViews();
   void endWalk();
   // Frames are counted so that what each drew is known; at the end of one, over the budget, the
   // layers drawn least recently go.
@@ -170,15 +172,18 @@ class LookCache {
   void enqueue(std::unique_ptr<Job> job);
   void finish(Job& job);
   void drop(const Key& key);
-  // Lets go of layers the last frame did not draw until the painted pixels are down to bytes:
-  // those the last walk did not want, least recently drawn first, and then, unless kept, those it
-  // wanted, the latest wanted first.
+  // Lets go of layers the last frame did not draw, the last in keepOrder() first, until the
+  // painted pixels are down to bytes: any of those, or only those the last walk did not want.
   enum class Keep { Drawn, DrawnAndWanted };
   void shrinkTo(size_t bytes, Keep keep);
   // Marks a layer wanted by this walk, at the rank of its first asking.
   void want(Painted& p);
-  // The bytes of the layers drawn in the current frame or wanted before rank in the last walk.
-  size_t keptBefore(std::uint64_t rank) const;
+  // Where a layer stands among those kept, the lowest kept longest: drawn in the current frame;
+  // wanted for a view shown now, in the walk's order (the other mode's face with the one shown);
+  // wanted for a view not shown, then not wanted, each the most recently drawn first.
+  std::uint64_t keepOrder(std::uint64_t wanted, std::uint64_t rank, std::uint64_t used) const;
+  // The bytes of the layers kept before this order.
+  size_t keptBefore(std::uint64_t order) const;
 
   const GameTexts& texts_;
   TextFonts& fonts_;
@@ -187,7 +192,8 @@ class LookCache {
   size_t bytes_ = 0;
   std::uint64_t frame_ = 0;
   std::uint64_t walk_ = 0;
-  std::uint64_t rank_ = 0;  // of the latest asking in this walk
+  std::uint64_t rank_ = 0;        // of the latest asking in this walk
+  std::uint64_t shownRanks_ = 0;  // the asking for views shown take the ranks up to this
   std::uint64_t serial_ = 0;
   std::uint64_t waited_ = 0;
   std::unordered_map<const nlohmann::json*, int> contentByLook_;

@@ -535,10 +535,10 @@ struct Renderer::Impl {
 
   // Every view's look for its frame, and every frame of a view that has two (the faces of the
   // two modes) or whose frames differ only in their shapes (its lights), wherever it is and
-  // whether or not it shows now: the views shown first, then the others (the other mode's
-  // buttons before the menu over them), so that those shown and a tap away are kept longest. A
-  // frame entered lately may soon give way to another (a card shuffled while the wheel turns):
-  // only the layers all its frames share are wanted until it settles.
+  // whether or not it shows now: the views shown first, whose looks are kept longest (a face of
+  // the other mode with the one shown), then the others. A frame entered lately may soon give way
+  // to another (a card shuffled while the wheel turns): only the layers all its frames share are
+  // wanted until it settles.
   enum class Shown { Now, Not };
   void askAhead(const FrameView& view, const Affine& parent, const Stage& stage, Shown pass) {
     if (!view.created()) return;
@@ -607,7 +607,9 @@ struct Renderer::Impl {
       aheadScale = scale;
       aheadAtUs = stage.nowUs();
       const Affine at = Affine::translate(box.left, box.top) * Affine::scaling(scale, scale);
-      for (Shown pass : {Shown::Now, Shown::Not}) askAhead(stage.root(), at, stage, pass);
+      askAhead(stage.root(), at, stage, Shown::Now);
+      cache.beginHiddenViews();
+      askAhead(stage.root(), at, stage, Shown::Not);
       cache.endWalk();
     }
     // A frame that drew nothing has all its time for this: one part begins anyway, so that a

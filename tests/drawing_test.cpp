@@ -219,6 +219,38 @@ class Visit {
     expectPixelsSame(where, keptPicture_, picture);
     SDL_FreeSurface(picture);
   }
+  // The share of the pixels within r stage units of a view's centre, each way, that have a
+  // channel far off in the keeping renderer's picture as it stands, beside the frame a renderer
+  // that has drawn nothing before draws with all the time it wants.
+  double shareOffFresh(std::string_view path, double r) {
+    Renderer fresh(session_->texts(), fontFiles());
+    fresh.showAds(&session_->ads());
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, keptPicture_->w, keptPicture_->h, 32,
+                                                          SDL_PIXELFORMAT_ARGB8888);
+    fresh.draw(game().stage(), picture, Deadline::max());
+    double cx = 0, cy = 0, x0, y0, x1, y1;
+    game().stage().centreOf(game().view(std::string(path)), cx, cy);
+    const Letterbox box = letterboxFor(picture->w, picture->h, game().stage().scene());
+    box.toOutput(cx - r, cy - r, x0, y0);
+    box.toOutput(cx + r, cy + r, x1, y1);
+    const auto* a = static_cast<const std::uint32_t*>(keptPicture_->pixels);
+    const auto* b = static_cast<const std::uint32_t*>(picture->pixels);
+    long far = 0, n = 0;
+    for (int y = std::max(0, static_cast<int>(y0)); y < std::min(picture->h, static_cast<int>(y1));
+         ++y)
+      for (int x = std::max(0, static_cast<int>(x0));
+           x < std::min(picture->w, static_cast<int>(x1)); ++x, ++n) {
+        const std::uint32_t p = a[y * picture->w + x], q = b[y * picture->w + x];
+        for (int shift : {0, 8, 16})
+          if (std::abs(static_cast<int>((p >> shift) & 255) -
+                       static_cast<int>((q >> shift) & 255)) > 48) {
+            ++far;
+            break;
+          }
+      }
+    SDL_FreeSurface(picture);
+    return static_cast<double>(far) / static_cast<double>(std::max(1L, n));
+  }
   // The layers the keeping renderer's frames have waited for, painted when first shown.
   std::uint64_t waited() const { return kept_->layersWaitedFor(); }
   // What the keeping renderer's painted pieces hold.
@@ -534,6 +566,30 @@ TEST(DrawingAhead, APlayingViewsFramesArePaintedAhead) {
   v.game().view(std::string(el::kGiftBox)).gotoAndPlay(2);
   v.ticksWithTime(60);
   EXPECT_LE(v.waited(), before + 1);
+}
+
+// What the views shown now want is kept before what those hidden want, whatever was drawn
+// lately: after the custom wheel and the menu have been shown and spins' results and cards fill
+// the budget, the other mode's face is still painted, and the switch to it shows the wheel at
+// once, not a frame without it (what only the other mode's hidden views show, its buttons and
+// its panel's page, may follow a frame later).
+TEST(DrawingAhead, TheOtherModesFaceStaysPainted) {
+  Visit v(Drawing::NowAndThen);
+  ASSERT_TRUE(v.mainScreenAtRest());
+  for (std::string_view path :
+       {el::kOpenCustom, el::kCustomClose, el::kMenuToggle, el::kMenuToggle}) {
+    v.tap(path);
+    v.ticksWithTime(40);
+  }
+  for (int k = 0; k < 4; ++k) {
+    v.tap(el::kSpin1);
+    v.ticksWithTime(40);
+    v.tap(el::kStop1);
+    v.ticksWithTime(60);
+  }
+  v.tap(el::kModeArrow);
+  v.ticksWithNoTime(1);
+  EXPECT_LT(v.shareOffFresh(el::kWheelFace, 280), 0.02);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawing, DrawingTest,
