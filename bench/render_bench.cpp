@@ -225,11 +225,20 @@ void ScriptedSession(benchmark::State& state) {
     run(30);
     FrameView& gift = s.game().view(el::kGiftBox);
     FrameView& mode = s.game().view(el::kModeSwitch);
-    for (int spin = 0; spin < 200; ++spin) {
-      if (spin % 25 == 0 && spin > 0) {
-        s.tap(std::string(el::kModeArrow));
-        run(20);
+    // The frames each mode switch shows before the last layer it waits for is painted.
+    int switchFrames = 0;
+    auto switchModes = [&] {
+      s.tap(std::string(el::kModeArrow));
+      int last = 0;
+      for (int i = 1; i <= 20; ++i) {
+        const std::uint64_t waited = s.renderer().layersWaitedFor();
+        times.push_back(s.frame());
+        if (s.renderer().layersWaitedFor() > waited) last = i;
       }
+      switchFrames += last;
+    };
+    for (int spin = 0; spin < 200; ++spin) {
+      if (spin % 25 == 0 && spin > 0) switchModes();
       const bool party = mode.frame() == 2;
       s.tap(std::string(party ? el::kSpin2 : el::kSpin1));
       run(30);
@@ -246,10 +255,7 @@ void ScriptedSession(benchmark::State& state) {
       }
       if (spin == 60) {
         // The custom wheel: a name typed, a picture chosen, a spin, closed.
-        if (mode.frame() == 2) {
-          s.tap(std::string(el::kModeArrow));
-          run(20);
-        }
+        if (mode.frame() == 2) switchModes();
         s.tap(std::string(el::kOpenCustom));
         run(30);
         s.tap(el::slotText(3));
@@ -294,6 +300,7 @@ void ScriptedSession(benchmark::State& state) {
     // painting stops at deadlines, so the count moves a little with the machine, but far less
     // than the frames' times.
     state.counters["layers_waited_for"] = static_cast<double>(s.renderer().layersWaitedFor());
+    state.counters["mode_switch_frames_waiting"] = switchFrames;
   }
 }
 BENCHMARK(ScriptedSession)->Unit(benchmark::kMillisecond)->Iterations(1);
