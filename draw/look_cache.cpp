@@ -78,11 +78,21 @@ LookCache::~LookCache() = default;
 
 int LookCache::contentOf(const nlohmann::json& look) {
   if (auto it = contentByLook_.find(&look); it != contentByLook_.end()) return it->second;
-  // Looks written alike are one content; the text of a look is read once, when first drawn.
-  auto [at, added] = contentByText_.emplace(look.dump(), static_cast<int>(contents_.size()));
-  if (added) contents_.push_back({&look, layersOf(look, texts_), framesAlike(look, texts_)});
-  contentByLook_.emplace(&look, at->second);
-  return at->second;
+  // Looks written alike are one content, found by their hash and then compared.
+  const size_t hash = std::hash<nlohmann::json>()(look);
+  auto [from, to] = contentByHash_.equal_range(hash);
+  auto same =
+      std::find_if(from, to, [&](const auto& c) { return *contents_[c.second].look == look; });
+  int content = 0;
+  if (same != to) {
+    content = same->second;
+  } else {
+    content = static_cast<int>(contents_.size());
+    contents_.push_back({&look, layersOf(look, texts_), framesAlike(look, texts_)});
+    contentByHash_.emplace(hash, content);
+  }
+  contentByLook_.emplace(&look, content);
+  return content;
 }
 
 bool LookCache::shapesByFrame(const nlohmann::json& look) {

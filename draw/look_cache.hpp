@@ -197,7 +197,7 @@ class LookCache {
   std::uint64_t serial_ = 0;
   std::uint64_t waited_ = 0;
   std::unordered_map<const nlohmann::json*, int> contentByLook_;
-  std::unordered_map<std::string, int> contentByText_;
+  std::unordered_multimap<size_t, int> contentByHash_;
   std::vector<Content> contents_;
   std::unordered_map<Key, std::shared_ptr<Painted>, KeyHash> painted_;
   std::deque<std::unique_ptr<Job>> jobs_;  // needed first, in the order they were asked for

@@ -40,6 +40,9 @@ constexpr std::int64_t kNoticeUs = 4'000'000;
 constexpr std::int64_t kSettledFrameUs = 500'000;
 // The walk for looks to paint ahead runs at most this often while the stage keeps changing.
 constexpr std::int64_t kAheadWalkUs = 100'000;
+// The time a walk wants left in a frame that drew: the first, which meets every look, takes a
+// millisecond or two, the others a fraction of one.
+constexpr std::chrono::microseconds kWalkRoom{2000};
 // The frames of a playing view wanted ahead, by each walk (which keeps them) and as it is drawn:
 // more than it plays between two walks; and those it played, kept for it to play again: more
 // than the loops it plays.
@@ -601,7 +604,10 @@ struct Renderer::Impl {
   bool workAhead(Stage& stage, Deadline deadline) {
     if (scale <= 0) return false;
     const bool moved = stage.changes() != aheadChanges || scale != aheadScale;
-    if (moved && stage.nowUs() - aheadAtUs >= kAheadWalkUs) {
+    // A frame that drew with little of its time left leaves the walk to the next.
+    const bool room = !drewSinceAhead || deadline == Deadline::max() ||
+                      std::chrono::steady_clock::now() + kWalkRoom <= deadline;
+    if (moved && room && stage.nowUs() - aheadAtUs >= kAheadWalkUs) {
       cache.beginWalk();
       aheadChanges = stage.changes();
       aheadScale = scale;

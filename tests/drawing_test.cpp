@@ -149,6 +149,8 @@ class Visit {
     toMainScreen();
     return catchUp() && paintAheadUntilDone();
   }
+  // One frame that draws nothing and paints ahead with no time to spare.
+  void aheadWithNoTime() { kept_->workAhead(game().stage(), kNoTime); }
   // Paints ahead with no time to spare in frames that draw nothing, as a shell does while the
   // stage stands still; false if it never comes to rest.
   bool paintAheadUntilDone() {
@@ -505,12 +507,15 @@ TEST(DrawingAhead, EveryFrameOfTheLightsIsDrawnAtOnce) {
 }
 
 // What the start screen painted goes once it is left, as soon as the room is wanted for looks
-// to paint ahead: its backdrop alone is a whole stage's worth of pixels.
+// to paint ahead: its backdrop alone is a whole stage's worth of pixels. The walk that lets it
+// go waits for a frame with time left for it, or one that draws nothing.
 TEST(DrawingAhead, WhatTheStartScreenPaintedGoesOnceItIsLeft) {
   Visit v(Drawing::EveryTick);
   v.toMainScreen();
   const size_t held = v.paintedBytes();
   v.ticksWithNoTime(1);
+  EXPECT_EQ(v.paintedBytes(), held);
+  v.aheadWithNoTime();
   EXPECT_LT(v.paintedBytes() + kWidth * kHeight * 4 / 2, held);
 }
 
