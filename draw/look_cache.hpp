@@ -66,7 +66,7 @@ struct Painted {
   double atX = 0, atY = 0;   // where the view's origin was, in output pixels, when cut
   std::uint64_t used = 0;    // the frame it was last drawn in
   std::uint64_t wanted = 0;  // the last walk for looks to paint ahead that wanted it
-  std::uint64_t rank = 0;    // and how soon in that walk: the sooner, the longer it is kept
+  std::uint64_t rank = 0;    // and how soon that walk asked for it
   size_t bytes = 0;
 };
 
@@ -141,8 +141,8 @@ class LookCache {
   void beginWalk();
   void beginHiddenViews();
   void endWalk();
-  // Frames are counted so that what each drew is known; at the end of one, over the budget, the
-  // layers drawn least recently go.
+  // Frames are counted so that what each drew is known; at the end of one, over the budget,
+  // layers go in the order keepOrder() gives.
   void beginFrame(std::uint64_t frame) { frame_ = frame; }
   void endFrame();
   void clear();
