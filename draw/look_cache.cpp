@@ -224,7 +224,10 @@ void LookCache::ask(const Key& key, Need need, double scale, const FrameView& vi
   auto it = std::find_if(jobs_.begin(), jobs_.end(), [&](const auto& j) { return j->key == key; });
   if (it != jobs_.end()) {
     Job& job = **it;
-    if (job.walk != walk_) job.walk = walk_, job.rank = ++rank_;
+    if (job.walk != walk_) {
+      job.walk = walk_;
+      job.rank = ++rank_;
+    }
     // A look two views share is painted once, for the view that asked first: begun again for
     // each in turn, neither would ever be done where frames are short. Once painted, a piece
     // cut to where its view stood serves only that view, and the other asks again.
@@ -309,7 +312,9 @@ std::uint64_t LookCache::keepOrder(std::uint64_t wanted, std::uint64_t rank,
 }
 
 void LookCache::want(Painted& p) {
-  if (p.wanted != walk_) p.wanted = walk_, p.rank = ++rank_;
+  if (p.wanted == walk_) return;
+  p.wanted = walk_;
+  p.rank = ++rank_;
 }
 
 size_t LookCache::keptBefore(std::uint64_t order) const {

@@ -131,6 +131,14 @@ class Visit {
     }
     kept_->invalidate();
   }
+  // A spin whole with time to spare: SPIN, the wheel turning for some ticks, STOP, and ticks
+  // while it halts and shows its result.
+  void spinWithTime(int turning, int halting) {
+    tap(el::kSpin1);
+    ticksWithTime(turning);
+    tap(el::kStop1);
+    ticksWithTime(halting);
+  }
   // The keeping renderer drawing as a shell does with no time to spare, painting ahead between
   // frames, the stage standing still, until it has nothing more to draw; false if it never gets
   // there.
@@ -192,66 +200,68 @@ class Visit {
   // and scaled to a change per stage unit: sharp labels on a face make it high, a smeared face
   // low, at any size.
   double roughness(std::string_view path, double up, double r) {
-    double cx = 0, cy = 0;
-    game().stage().centreOf(game().view(std::string(path)), cx, cy);
-    cy -= up;
-    const Letterbox box = letterboxFor(keptPicture_->w, keptPicture_->h, game().stage().scene());
-    double x0, y0, x1, y1;
-    box.toOutput(cx - r, cy - r, x0, y0);
-    box.toOutput(cx + r, cy + r, x1, y1);
+    const PixelRect square = squareAbove(path, up, r);
     const auto* px = static_cast<const std::uint32_t*>(keptPicture_->pixels);
     const int w = keptPicture_->w;
     double sum = 0;
     long n = 0;
-    for (int y = static_cast<int>(y0); y < static_cast<int>(y1); ++y)
-      for (int x = static_cast<int>(x0); x + 1 < static_cast<int>(x1); ++x, ++n)
+    for (int y = square.y0; y < square.y1; ++y)
+      for (int x = square.x0; x + 1 < square.x1; ++x, ++n)
         for (int shift : {0, 8, 16})
           sum += std::abs(static_cast<int>((px[y * w + x] >> shift) & 255) -
                           static_cast<int>((px[y * w + x + 1] >> shift) & 255));
+    const Letterbox box = letterboxFor(keptPicture_->w, keptPicture_->h, game().stage().scene());
     return sum / static_cast<double>(std::max(1L, n)) * box.scale;
+  }
+  // The square of side 2 r stage units whose centre lies above a view's by up, in the pixels of
+  // the keeping renderer's picture, within it.
+  PixelRect squareAbove(std::string_view path, double up, double r) {
+    double cx = 0, cy = 0, x0, y0, x1, y1;
+    game().stage().centreOf(game().view(std::string(path)), cx, cy);
+    const Letterbox box = letterboxFor(keptPicture_->w, keptPicture_->h, game().stage().scene());
+    box.toOutput(cx - r, cy - up - r, x0, y0);
+    box.toOutput(cx + r, cy - up + r, x1, y1);
+    return PixelRect{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1),
+                     static_cast<int>(y1)} &
+           PixelRect{0, 0, keptPicture_->w, keptPicture_->h};
   }
   // The keeping renderer's picture as it stands beside the frame drawn by a renderer that has
   // drawn nothing before; where they differ, the first pixel that does.
   void expectSameAsFresh(const std::string& where) {
+    SDL_Surface* picture = drawnFresh();
+    expectPixelsSame(where, keptPicture_, picture);
+    SDL_FreeSurface(picture);
+  }
+  // The frame now as a renderer that has drawn nothing before draws it with all the time it
+  // wants, at the keeping renderer's size; the caller frees it.
+  SDL_Surface* drawnFresh() {
     Renderer fresh(session_->texts(), fontFiles());
     fresh.showAds(&session_->ads());
     SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, keptPicture_->w, keptPicture_->h, 32,
                                                           SDL_PIXELFORMAT_ARGB8888);
     fresh.draw(game().stage(), picture, Deadline::max());
-    expectPixelsSame(where, keptPicture_, picture);
-    SDL_FreeSurface(picture);
+    return picture;
   }
   // The share of the pixels within r stage units of a view's centre, each way, that have a
   // channel far off in the keeping renderer's picture as it stands, beside the frame a renderer
   // that has drawn nothing before draws with all the time it wants.
   double shareOffFresh(std::string_view path, double r) {
-    Renderer fresh(session_->texts(), fontFiles());
-    fresh.showAds(&session_->ads());
-    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, keptPicture_->w, keptPicture_->h, 32,
-                                                          SDL_PIXELFORMAT_ARGB8888);
-    fresh.draw(game().stage(), picture, Deadline::max());
-    double cx = 0, cy = 0, x0, y0, x1, y1;
-    game().stage().centreOf(game().view(std::string(path)), cx, cy);
-    const Letterbox box = letterboxFor(picture->w, picture->h, game().stage().scene());
-    box.toOutput(cx - r, cy - r, x0, y0);
-    box.toOutput(cx + r, cy + r, x1, y1);
+    SDL_Surface* picture = drawnFresh();
+    const PixelRect square = squareAbove(path, 0, r);
     const auto* a = static_cast<const std::uint32_t*>(keptPicture_->pixels);
     const auto* b = static_cast<const std::uint32_t*>(picture->pixels);
-    long far = 0, n = 0;
-    for (int y = std::max(0, static_cast<int>(y0)); y < std::min(picture->h, static_cast<int>(y1));
-         ++y)
-      for (int x = std::max(0, static_cast<int>(x0));
-           x < std::min(picture->w, static_cast<int>(x1)); ++x, ++n) {
+    long far = 0;
+    for (int y = square.y0; y < square.y1; ++y)
+      for (int x = square.x0; x < square.x1; ++x) {
         const std::uint32_t p = a[y * picture->w + x], q = b[y * picture->w + x];
+        int most = 0;
         for (int shift : {0, 8, 16})
-          if (std::abs(static_cast<int>((p >> shift) & 255) -
-                       static_cast<int>((q >> shift) & 255)) > 48) {
-            ++far;
-            break;
-          }
+          most = std::max(most, std::abs(static_cast<int>((p >> shift) & 255) -
+                                         static_cast<int>((q >> shift) & 255)));
+        far += most > 48;
       }
     SDL_FreeSurface(picture);
-    return static_cast<double>(far) / static_cast<double>(std::max(1L, n));
+    return static_cast<double>(far) / static_cast<double>(std::max(1LL, square.area()));
   }
   // The layers the keeping renderer's frames have waited for, painted when first shown.
   std::uint64_t waited() const { return kept_->layersWaitedFor(); }
@@ -468,10 +478,7 @@ TEST(DrawingSmeared, AFaceSpinningFastGetsSmearedWithNoTimeToSpare) {
 TEST(DrawingSmeared, AFaceThatSpunIsSmearedFromTheStartOfItsNextSpin) {
   Visit v(Drawing::EveryTick);
   v.toMainScreen();
-  v.tap(el::kSpin1);
-  v.ticksWithTime(150);
-  v.tap(el::kStop1);
-  v.ticksWithTime(300);
+  v.spinWithTime(150, 300);
   v.tap(el::kModeArrow);
   v.ticksWithTime(200);
   const double sharp = v.roughness(el::kWheelFace, 170, 80);
@@ -586,12 +593,7 @@ TEST(DrawingAhead, TheOtherModesFaceStaysPainted) {
     v.tap(path);
     v.ticksWithTime(40);
   }
-  for (int k = 0; k < 4; ++k) {
-    v.tap(el::kSpin1);
-    v.ticksWithTime(40);
-    v.tap(el::kStop1);
-    v.ticksWithTime(60);
-  }
+  for (int k = 0; k < 4; ++k) v.spinWithTime(40, 60);
   v.tap(el::kModeArrow);
   v.ticksWithNoTime(1);
   EXPECT_LT(v.shareOffFresh(el::kWheelFace, 280), 0.02);
