@@ -48,21 +48,21 @@ double FrameView::placedRotation() const {
 
 void FrameView::setText(std::string_view t) {
   if (text_ == t) return;
+  stage_.changing(*this);
   text_.assign(t);
   ++textVersion_;
-  stage_.touch();
 }
 
 void FrameView::setShown(bool shown) {
   if (shown_ == shown) return;
+  stage_.changing(*this);
   shown_ = shown;
-  stage_.touch();
 }
 
 void FrameView::changeTo(double& field, double v) {
   if (field == v) return;
+  stage_.changing(*this);
   field = v;
-  stage_.touch();
 }
 
 void FrameView::setLayoutText(std::string_view t) {
@@ -112,9 +112,9 @@ void FrameView::apply(PendingGoto g) {
 }
 
 void FrameView::enter(int n) {
+  stage_.changing(*this);
   frame_ = n;
   enteredInTick_ = stage_.currentTick();
-  stage_.touch();
   runEntryAction();
 }
 

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace roleta {
@@ -131,6 +132,20 @@ class FrameView {
   bool created() const { return created_; }
   // The display tick it last entered a frame in.
   std::uint64_t enteredInTick() const { return enteredInTick_; }
+  // What may be drawn of it: a display tick that leaves it so, however it went on the way, has
+  // not changed it.
+  struct Drawn {
+    int frame;
+    bool shown;
+    double x, y, rotation, scaleX;
+    unsigned textVersion;
+    bool operator==(const Drawn&) const = default;
+  };
+  Drawn drawn() const { return {frame_, shown_, x_, y_, rotation_, scaleX_, textVersion_}; }
+  // True the first time it is asked for a tick, so the stage notes each view once a tick.
+  bool firstNoteIn(std::uint64_t tick) { return std::exchange(notedIn_, tick) != tick; }
+  // A tick that entered its frame again and left every view as it found it entered nothing.
+  void restoreEnteredInTick(std::uint64_t tick) { enteredInTick_ = tick; }
   // Whether this view or one inside it has more than one frame, so that running moves it.
   bool canAdvance() const { return canAdvance_; }
   void markCreated() { created_ = true; }
@@ -167,6 +182,7 @@ class FrameView {
   bool created_ = false;
   bool canAdvance_ = false;
   std::uint64_t enteredInTick_ = 0;
+  std::uint64_t notedIn_ = 0;
   double x_, y_, rotation_, scaleX_;
   bool textField_ = false;
   std::string text_;

@@ -84,16 +84,34 @@ void Stage::tick() {
   // 1. input was handled as it arrived. 2. timers
   nowUs_ = static_cast<std::int64_t>(currentTick() * 1'000'000 /
                                      static_cast<std::uint64_t>(ticksPerSecond_));
+  const std::uint64_t changesBefore = changes_;
+  inTick_ = true;
   runTimers();
   // 3. running views
   advanceTree(*root_);
   // 4. per-tick handlers
   runTickHandlers();
+  inTick_ = false;
+  const bool same = !otherChangeInTick_ &&
+                    std::all_of(changedInTick_.begin(), changedInTick_.end(),
+                                [](const Before& b) { return b.view->drawn() == b.drawn; });
+  if (same) {
+    for (const Before& b : changedInTick_) b.view->restoreEnteredInTick(b.enteredInTick);
+    changes_ = changesBefore;
+  }
+  changedInTick_.clear();
+  otherChangeInTick_ = false;
   ++tickCount_;
   // Input between ticks counts too: it changed what the tick worked on.
   const bool quiet = changes_ == changesAfterTick_ && !waiting();
   quietTicks_ = quiet ? std::min(quietTicks_ + 1, 2) : 0;
   changesAfterTick_ = changes_;
+}
+
+void Stage::changing(FrameView& view) {
+  ++changes_;
+  if (inTick_ && view.firstNoteIn(currentTick()))
+    changedInTick_.push_back({&view, view.drawn(), view.enteredInTick()});
 }
 
 bool Stage::atRest() const {

@@ -129,8 +129,15 @@ class Stage {
   // Counts every change to what may be drawn: a frame entered, a view shown, hidden, moved or
   // turned, a text changed, editing moved, a press. A shell that sees the same count as at its
   // last frame need not draw again.
+  // A display tick that leaves every view it changed as it found it (a result set again each
+  // tick, through the pages before it) changes nothing: the count is as it was before the tick.
   std::uint64_t changes() const { return changes_; }
-  void touch() { ++changes_; }
+  void touch() {
+    ++changes_;
+    otherChangeInTick_ = otherChangeInTick_ || inTick_;
+  }
+  // A view is about to change what may be drawn of it.
+  void changing(FrameView& view);
   // The innermost shown view whose hit area holds the point, or nullptr.
   FrameView* hitTest(double x, double y);
   // Stage coordinates of a view's hit-area centre (its origin when it has none).
@@ -193,6 +200,15 @@ class Stage {
   bool typingReplaces_ = false;  // the field being edited still shows its layout text
   Press lastPress_;
   std::uint64_t changes_ = 0;
+  // Within a tick: the views it changed as they were before it, and whether anything else changed.
+  struct Before {
+    FrameView* view;
+    FrameView::Drawn drawn;
+    std::uint64_t enteredInTick;
+  };
+  std::vector<Before> changedInTick_;
+  bool inTick_ = false;
+  bool otherChangeInTick_ = false;
   std::uint64_t changesAfterTick_ = ~std::uint64_t{0};
   int quietTicks_ = 0;
 };

@@ -355,6 +355,43 @@ TEST_F(StageTest, AtRestOnlyWhileNothingMovesComesInOrWaits) {
   EXPECT_EQ(stage.tickCount(), at + 600) << "not at rest: nothing passed over";
 }
 
+// A result re-established every tick (pages set in turn, a card shown on the way and hidden
+// again) leaves the stage as it found it: no change to draw, and at rest; a tick that ends
+// elsewhere is a change.
+TEST_F(StageTest, ATickThatLeavesEveryViewAsItFoundItChangesNothing) {
+  stage.start();
+  stage.root().hold();
+  a().gotoAndStop(3);
+  for (int i = 0; i < 3; ++i) stage.tick();
+  ASSERT_TRUE(stage.atRest());
+  int entered = 0;
+  a().onEnter(2, [&] {
+    ++entered;
+    c().show();
+  });
+  a().onEnter(3, [&] { c().hide(); });
+  c().hide();
+  stage.tick();
+  stage.tick();
+  const std::uint64_t entryTick = a().enteredInTick();
+  const std::uint64_t changes = stage.changes();
+  int page = 3;
+  stage.registerTick("result", [&] {
+    a().gotoAndStop(2);
+    a().gotoAndStop(page);
+  });
+  for (int i = 0; i < 3; ++i) stage.tick();
+  EXPECT_EQ(entered, 3) << "each tick went through the page before";
+  EXPECT_EQ(stage.changes(), changes);
+  EXPECT_TRUE(stage.atRest());
+  EXPECT_EQ(a().enteredInTick(), entryTick) << "the page shown has not been entered anew";
+  page = 2;
+  stage.tick();
+  EXPECT_NE(stage.changes(), changes);
+  EXPECT_FALSE(stage.atRest());
+  EXPECT_TRUE(c().shown());
+}
+
 TEST_F(StageTest, RootChildrenComeToLifeWhenTheirScreenIsEntered) {
   FrameView& late = *stage.find("late");
   late.onEnter(1, [&] { log.push_back("late born"); });
