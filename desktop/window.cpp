@@ -148,10 +148,7 @@ int GameWindow::play() {
                                       : wakeUs - stage.nowUs();
       SDL_WaitEventTimeout(
           nullptr, static_cast<int>(std::clamp<std::int64_t>(waitUs, 0, kLongestRestUs) / 1000));
-      const std::uint64_t now = SDL_GetPerformanceCounter();
-      const std::uint64_t slept = tickClock.ticksSince(now);
-      if (slept > 1) stage.passIdle(slept - 1);
-      tickClock.restart(now, TickClock::Due::OneTick);
+      tickClock.wake(stage, SDL_GetPerformanceCounter());
     }
     // Asleep until the next tick is due, unless an event comes first.
     const int waitMs = resting ? 0 : static_cast<int>(tickClock.untilDue() * 1000 / freq);

@@ -1,7 +1,9 @@
 // The display ticks a shell owes the game by its own clock. Each frame the time since the last
 // one is counted in ticks and those ticks run at once, but never more than a few: after a stall
 // what could not be caught up is dropped, so the wheel never races to make up for lost time.
-// The clock counts in whatever unit the shell's counter has (SDL's performance counter).
+// The clock counts in whatever unit the shell's counter has (SDL's performance counter). A shell
+// may sleep while the stage is at rest and wake with wake(), which passes the ticks slept
+// through at once.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +41,13 @@ class TickClock {
     if (ticks == kMaxCatchUpTicks) behind_ = 0;
     return ticks;
   }
-  // The whole ticks from the last frame to now, for a shell that slept through them.
-  std::uint64_t ticksSince(std::uint64_t now) const { return (now - last_) / step_; }
+  // After a sleep at rest: the ticks slept through did nothing, so stage time moves over them at
+  // once, and the next tick is due now, before any input that woke the shell is handed on.
+  void wake(Stage& stage, std::uint64_t now) {
+    const std::uint64_t slept = (now - last_) / step_;
+    if (slept > 1) stage.passIdle(slept - 1);
+    restart(now, Due::OneTick);
+  }
 
  private:
   std::uint64_t step_;

@@ -72,6 +72,10 @@ EMSCRIPTEN_KEEPALIVE void roleta_show() {
   if (page) page->show();
 }
 
+EMSCRIPTEN_KEEPALIVE void roleta_wake() {
+  if (page) page->wake();
+}
+
 EMSCRIPTEN_KEEPALIVE const char* roleta_describe(const char* path) {
   static std::string out;
   out = page ? page->describe(path) : "null";

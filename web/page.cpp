@@ -1,6 +1,7 @@
 #include "web/page.hpp"
 
 #include <emscripten.h>
+#include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <utility>
@@ -32,6 +34,8 @@ constexpr std::uint64_t kPreloadBytesPerFrame = 4u << 20;
 // A frame, with the painting ahead after it, takes at most this long: well within an animation
 // frame, with room for the browser to put it on the screen.
 constexpr std::chrono::microseconds kFrameBudget{12000};
+// At rest the page still looks round this often.
+constexpr std::int64_t kLongestRestUs = 10'000'000;
 
 // The keys the game knows, by the names the browser gives them.
 constexpr std::array<std::pair<std::string_view, Key>, 6> kKeys{{
@@ -173,6 +177,7 @@ void BrowserPage::run() {
 }
 
 void BrowserPage::frame() {
+  ++loops_;
   Game& game = session_.game();
   // SDL's own input is not used (the page hands it over); its events still tell of a new size
   // and a lost device.
@@ -198,11 +203,37 @@ void BrowserPage::frame() {
   }
   followEditing();
   sound_->update(session_.spinSoundOn());
-  draw();
+  const bool paintingAhead = draw();
   saves_.persist();
+  if (game.stage().atRest() && !paintingAhead && session_.preloader().done() &&
+      !renderer_->stale(game.stage()))
+    rest();
 }
 
-void BrowserPage::draw() {
+// Nothing moves and every look is painted: no animation frame runs until input comes, the page
+// changes size or the frame would change by itself (a caret's blink, a notice going away).
+void BrowserPage::rest() {
+  Stage& stage = session_.game().stage();
+  const std::int64_t wakeUs = renderer_->wakeUs(stage);
+  const std::int64_t waitUs =
+      wakeUs == std::numeric_limits<std::int64_t>::max()
+          ? kLongestRestUs
+          : std::clamp<std::int64_t>(wakeUs - stage.nowUs(), 0, kLongestRestUs);
+  emscripten_pause_main_loop();
+  resting_ = true;
+  wakeTimer_ = emscripten_set_timeout([](void* self) { static_cast<BrowserPage*>(self)->wake(); },
+                                      static_cast<double>(waitUs) / 1000, this);
+}
+
+void BrowserPage::wake() {
+  if (!resting_) return;
+  resting_ = false;
+  emscripten_clear_timeout(wakeTimer_);
+  clock_.wake(session_.game().stage(), SDL_GetPerformanceCounter());
+  if (!hidden_) emscripten_resume_main_loop();
+}
+
+bool BrowserPage::draw() {
   const Deadline deadline = std::chrono::steady_clock::now() + kFrameBudget;
   Stage& stage = session_.game().stage();
   if (renderer_->stale(stage)) {
@@ -221,7 +252,7 @@ void BrowserPage::draw() {
       page_drawn_whole();
     }
   }
-  renderer_->workAhead(stage, deadline);
+  return renderer_->workAhead(stage, deadline);
 }
 
 void BrowserPage::outputSize(int& w, int& h) const {
@@ -248,6 +279,7 @@ Letterbox BrowserPage::letterbox() const {
 }
 
 void BrowserPage::press(double x, double y) {
+  wake();
   double sx = 0, sy = 0;
   const double k = cssToOutput();
   if (letterbox().toStage(x * k, y * k, sx, sy)) session_.game().press(sx, sy);
@@ -255,6 +287,7 @@ void BrowserPage::press(double x, double y) {
 }
 
 bool BrowserPage::key(std::string_view name, bool repeat) {
+  wake();
   Game& game = session_.game();
   for (const auto& [keyName, key] : kKeys) {
     if (keyName != name) continue;
@@ -269,6 +302,7 @@ bool BrowserPage::key(std::string_view name, bool repeat) {
 }
 
 const std::string& BrowserPage::typed(std::string_view text) {
+  wake();
   Stage& stage = session_.game().stage();
   if (FrameView* field = stage.editing()) {
     // The input may have changed anywhere (a word corrected, a character put in the middle):
@@ -284,6 +318,7 @@ const std::string& BrowserPage::typed(std::string_view text) {
 }
 
 void BrowserPage::typingBlurred() {
+  wake();
   if (session_.game().stage().editing() != nullptr) session_.game().stage().endEditing();
   afterInput();
 }
@@ -291,6 +326,7 @@ void BrowserPage::typingBlurred() {
 void BrowserPage::hide() {
   if (hidden_) return;
   hidden_ = true;
+  wake();
   emscripten_pause_main_loop();
   sound_->update(false);
   session_.game().shutdown();
@@ -353,6 +389,8 @@ std::string BrowserPage::describe(std::string_view path) {
 std::string BrowserPage::drawing() const {
   const nlohmann::json out = {{"frames", shownFrames_},
                               {"settled", !renderer_->stale(session_.game().stage())},
+                              {"loops", loops_},
+                              {"resting", resting_},
                               {"size", {shownW_, shownH_}},
                               {"on", sdl_ != nullptr ? "gpu" : "cpu"}};
   return out.dump();

@@ -26,7 +26,10 @@
 //   3. the ticks the real clock asks for run (a few at most; a stall drops the rest);
 //   4. the sound follows the game; the frame is drawn and shown only if something in it changed,
 //      then looks wanted later are painted ahead while the frame's time lasts;
-//   5. what the game changed in the data folder goes to lasting storage (as after every input).
+//   5. what the game changed in the data folder goes to lasting storage (as after every input);
+//   6. when the stage is at rest and the frame is whole, the loop stops: no animation frame runs
+//      until input comes, the page changes size or the frame would change by itself (a caret's
+//      blink), and the ticks it rested through are passed over at once.
 #pragma once
 
 #include <SDL.h>
@@ -64,21 +67,25 @@ class BrowserPage {
   void typingBlurred();
   void hide();
   void show();
+  // The page changed size, or anything else the next frame should see: a page at rest goes on.
+  void wake();
 
   // For the page's tests: a view's frame, whether it is shown, its turn, its text, and where its
   // centre is on the page in CSS pixels, as one JSON object.
   std::string describe(std::string_view path);
   // For the same: the frames shown so far, whether the last one is all there is to draw (every
-  // look painted, nothing moving), the output's size in pixels when it was drawn (a canvas of
-  // another size has not been drawn yet), and on what it draws ("cpu" or "gpu"), as one JSON
-  // object.
+  // look painted, nothing moving), the animation frames the loop has run and whether it rests,
+  // the output's size in pixels when it was
+  // drawn (a canvas of another size has not been drawn yet), and on what it draws ("cpu" or "gpu"),
+  // as one JSON object.
   std::string drawing() const;
 
  private:
   void openOutput();
   void newPicture();
   void frame();
-  void draw();
+  bool draw();  // whether looks are left to paint ahead
+  void rest();
   void afterInput();
   void followEditing();
   void outputSize(int& w, int& h) const;
@@ -97,8 +104,11 @@ class BrowserPage {
   std::string shown_;                     // what the edited field shows, for typed()
   TickClock clock_;
   std::uint64_t shownFrames_ = 0;
+  std::uint64_t loops_ = 0;      // animation frames run
   int shownW_ = 0, shownH_ = 0;  // the output's size at the last frame shown
   bool hidden_ = false;
+  bool resting_ = false;
+  long wakeTimer_ = 0;  // the timeout that ends a rest
   bool drawnWhole_ = false;
 };
 

@@ -100,6 +100,9 @@ mergeInto(LibraryManager.library, {
     };
     Module['drawing'] = function () { return JSON.parse(UTF8ToString(_roleta_drawing())); };
 
+    // A page at rest draws again at its new size.
+    window.addEventListener('resize', function () { _roleta_wake(); });
+
     // Going to the background is the orderly shutdown; the game goes on when the page is back.
     document.addEventListener('visibilitychange', function () {
       if (document.visibilityState === 'hidden') _roleta_hide();

@@ -160,6 +160,41 @@ test('the phone turned: the stage letterboxed into the landscape page, touches s
   await shot('custom');
 });
 
+test('at rest the page runs no frame; a caret blinking draws only its blinks', async () => {
+  const drawing = () => b.eval('Module.drawing()');
+  const rested = async () => {
+    const t0 = Date.now();
+    while (!(await drawing()).resting) {
+      if (Date.now() - t0 > 2000) throw new Error('the page did not come to rest');
+      await sleep(30);
+    }
+  };
+  await rested();
+  const resting = await drawing();
+  await sleep(600);
+  assert.equal((await drawing()).loops, resting.loops, 'no frame runs on the custom wheel at rest');
+
+  const field = 'roletaEdite/edite1/txtusuario1_1';
+  await touch(b, field);
+  const before = await drawing();
+  const blinks = await b.eval(`(async () => {
+    let rested = false;
+    for (let i = 0; i < 30; ++i) {
+      rested = rested || Module.drawing().resting;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    return rested;
+  })()`);
+  const after = await drawing();
+  // Twice a second over 1.5 s: at least two frames, each drawn in a tick or two of waking.
+  assert.ok(after.frames - before.frames >= 2, `the caret blinks (${after.frames - before.frames} frames)`);
+  assert.ok(blinks, 'the page rests between blinks');
+  const loops = after.loops - before.loops;
+  assert.ok(loops < 30, `only the blinks wake the page (${loops} frames run in 1.5 s)`);
+  await b.key('Enter');
+  await rested();
+});
+
 test('the player\'s languages choose the texts: English after Portuguese', async () => {
   assert.equal((await view(b, 'roletaEdite/edite1/txtusuario1_1')).text, 'Jogador 1');
   const english = await openGame({ languages: 'en-GB,en' });
