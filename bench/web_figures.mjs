@@ -5,7 +5,9 @@
 // game: its service worker installed and every file cached), and the time from the page opening
 // to its first drawn frame and, for the game, to its first picture with every look painted in it
 // (the start screen whole: the bare page's one frame is whole at once); then, for the game, a
-// second visit, from the service worker's cache.
+// second visit, from the service worker's cache. Last, the time the game's page keeps the
+// browser's main thread busy over 10 s each: idle on the main screen, spinning, and idle on that
+// spin's result (drawing on the CPU, as headless Chromium has no GPU).
 // The goals: at most 2 MB for a first visit, a first frame within 1.5 s.
 //
 //   node bench/web_figures.mjs [BUILD_DIR] [--visits N]      (BUILD_DIR: build/web)
@@ -52,6 +54,45 @@ async function visit(folder, { game }) {
   }
 }
 
+// The page's main thread through the browser's own count of the time its tasks ran.
+async function mainThreadBusy(folder) {
+  const server = await serve(folder);
+  const b = await Browser.launch({ url: server.url, server });
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  const taskSeconds = async () => {
+    const { metrics } = await b.send('Performance.getMetrics');
+    const at = (name) => metrics.find((m) => m.name === name).value;
+    return { task: at('TaskDuration'), at: at('Timestamp') };
+  };
+  const over = async (ms) => {
+    const a = await taskSeconds();
+    await sleep(ms);
+    const z = await taskSeconds();
+    return (z.task - a.task) / (z.at - a.at);
+  };
+  const tap = async (viewPath) => {
+    const v = await b.eval(`Module.describe(${JSON.stringify(viewPath)})`);
+    await b.tap(v.x, v.y);
+  };
+  try {
+    await b.waitConsole('drawn whole at');
+    await b.send('Performance.enable');
+    await tap('inicio');
+    await sleep(3000);
+    const idle = await over(10000);
+    await tap('roleta1/bnt_play');
+    await sleep(1000);
+    const spinning = await over(10000);
+    await tap('roleta1/bnt_pause');
+    await sleep(6000);
+    const after = await over(10000);
+    return { idle, spinning, after };
+  } finally {
+    await b.close();
+    await server.close();
+  }
+}
+
 const runs = { game: [], bare: [] };
 for (let i = 0; i < visits; ++i) {
   // Side by side in time, so a busy moment of the machine weighs on both.
@@ -77,5 +118,12 @@ console.log(`  second visit, drawn whole  game ${`${again} ms`.padStart(9)}, fro
   + ` ${(again / figure('game', 'whole')).toFixed(2)} of the first visit's`);
 const bytes = figure('game', 'bytes');
 const first = figure('game', 'whole');
+const busy = await mainThreadBusy(path.join(build, 'site'));
+console.log('the main thread busy over 10 s (task seconds a second), in one more visit:');
+for (const [label, key] of [['main screen idle', 'idle'], ['spinning', 'spinning'],
+  ['idle on the spin\'s result', 'after']]) {
+  console.log(`  ${label.padEnd(26)} ${busy[key].toFixed(4).padStart(7)}:`
+    + ` ${(busy[key] / busy.spinning).toFixed(3)} times spinning`);
+}
 console.log(`goals: transferred ${(bytes / GOAL_BYTES).toFixed(2)} of 2 MB, drawn whole`
   + ` ${(first / GOAL_MS).toFixed(2)} of 1.5 s: ${bytes <= GOAL_BYTES && first <= GOAL_MS ? 'met' : 'NOT met'}`);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The figures that need a real window, under a private Xvfb whose screen holds a 720 x 1280
-# window: the CPU the game uses over 10 s idle on the main screen and over 10 s spinning, and its
-# peak memory over a whole visit, each beside a bare SDL2 program that shows a whole 720 x 1280
-# picture 60 times a second in the same way (bench/bare_sdl.cpp); then the time from process
-# start to the first frame. Each figure is printed as a ratio against its reference.
+# window: the CPU the game uses over 10 s idle on the main screen, over 10 s spinning and over
+# 10 s idle on that spin's result, and its peak memory over a whole visit, each beside a bare
+# SDL2 program that shows a whole 720 x 1280 picture 60 times a second in the same way
+# (bench/bare_sdl.cpp); then the time from process start to the first frame. Each figure is
+# printed as a ratio against its reference.
 #   bench/window_figures.sh BUILD_DIR [cpu|gpu]
 # "cpu" (the default) is how the game draws where OpenGL is a CPU rasteriser, as under Xvfb;
 # "gpu" makes it use SDL's OpenGL renderer anyway (SDL_RENDER_DRIVER=opengl), with the bare
@@ -61,8 +62,12 @@ sleep 1
 before=$(cpu $gamePid)
 sleep $seconds
 spinCpu=$(awk -v a="$(cpu $gamePid)" -v b="$before" -v s=$seconds 'BEGIN { printf "%.4f", (a - b) / s }')
+# Stopped, the wheel slows down and shows its result; then idle again.
 xdotool key --window "$window" space
-sleep 1
+sleep 6
+before=$(cpu $gamePid)
+sleep $seconds
+afterCpu=$(awk -v a="$(cpu $gamePid)" -v b="$before" -v s=$seconds 'BEGIN { printf "%.4f", (a - b) / s }')
 gamePeak=$(peak $gamePid)
 xdotool key --window "$window" Escape
 wait $gamePid
@@ -72,6 +77,8 @@ echo "CPU, bare program showing 60 whole frames a second: $bareCpu cpu-s/s"
 echo "CPU, game spinning $seconds s: $spinCpu cpu-s/s, $(ratio "$spinCpu" "$bareCpu") x the bare program"
 echo "CPU, game idle on the main screen $seconds s: $idleCpu cpu-s/s," \
   "$(ratio "$idleCpu" "$spinCpu") x spinning"
+echo "CPU, game idle $seconds s on the result of that spin: $afterCpu cpu-s/s," \
+  "$(ratio "$afterCpu" "$spinCpu") x spinning"
 echo "peak memory, bare program: $barePeak KiB; game through idle and spinning: $gamePeak KiB," \
   "$(ratio "$gamePeak" "$barePeak") x"
 
