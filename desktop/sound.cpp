@@ -95,7 +95,6 @@ SpinSound::SpinSound(const std::string& wavFile) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
-  SDL_PauseAudioDevice(device_, 0);
 }
 
 SpinSound::~SpinSound() {
@@ -105,7 +104,18 @@ SpinSound::~SpinSound() {
 }
 
 void SpinSound::update(bool playing) {
-  if (device_ == 0 || playing == playing_) return;
+  if (device_ == 0) return;
+  if (playing == playing_) {
+    if (playing_ || !running_) return;
+    SDL_LockAudioDevice(device_);
+    const bool faded = voices_.empty();
+    SDL_UnlockAudioDevice(device_);
+    if (faded) {
+      SDL_PauseAudioDevice(device_, 1);
+      running_ = false;
+    }
+    return;
+  }
   playing_ = playing;
   SDL_LockAudioDevice(device_);
   if (playing) {
@@ -116,6 +126,10 @@ void SpinSound::update(bool playing) {
     voices_.back().step = -std::max(1, kUnity / (kRate * kFadeOutMs / 1000));
   }
   SDL_UnlockAudioDevice(device_);
+  if (playing && !running_) {
+    SDL_PauseAudioDevice(device_, 0);
+    running_ = true;
+  }
 }
 
 // On the device's thread, under its lock.

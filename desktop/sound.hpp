@@ -22,9 +22,12 @@ class SpinSound {
   SpinSound(const SpinSound&) = delete;
   SpinSound& operator=(const SpinSound&) = delete;
 
-  // Called once a display tick with whether the spin sound should be heard.
+  // Called once a display tick with whether the spin sound should be heard. The device runs only
+  // while a voice sounds: once the last has faded out it is paused, so silence costs nothing.
   void update(bool playing);
   bool available() const { return device_ != 0; }
+  // Whether the device runs, a voice sounding or fading out.
+  bool sounding() const { return running_; }
 
  private:
   struct Voice {
@@ -38,6 +41,7 @@ class SpinSound {
   std::vector<std::int16_t> loop_;  // stereo, at the device's rate
   std::vector<Voice> voices_;       // the device's thread mixes them: changed under its lock
   bool playing_ = false;
+  bool running_ = false;
 };
 
 }  // namespace roleta

@@ -162,7 +162,7 @@ int GameWindow::play() {
     sound_->update(session_.spinSoundOn());
     const Ahead ahead = frame();
     resting = stage.atRest() && ahead == Ahead::Done && session_.preloader().done() &&
-              !renderer_->stale(stage);
+              !renderer_->stale(stage) && !sound_->sounding();
   }
 }
 

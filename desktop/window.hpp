@@ -14,9 +14,9 @@
 //   3. the ticks the real clock asks for run (a few at most; a stall drops the rest);
 //   4. the sound follows the game; the frame is drawn and shown only if something in it changed,
 //      then looks wanted later are painted ahead while the frame's time lasts;
-//   5. it sleeps until the next tick is due, or an event comes; when the stage is at rest and
-//      the frame is whole, until an event comes or the frame would change by itself (a caret's
-//      blink), passing over the ticks slept through at once.
+//   5. it sleeps until the next tick is due, or an event comes; when the stage is at rest, the
+//      frame is whole and the sound has faded out, until an event comes or the frame would
+//      change by itself (a caret's blink), passing over the ticks slept through at once.
 #pragma once
 
 #include <SDL.h>

@@ -22,6 +22,7 @@ void page_typing_stop();
 void page_first_frame();
 void page_drawn_whole();
 void page_leave();
+void page_sound(int on);
 int page_gpu_draws();
 void page_show(const void* bytes, int w, int h, const SDL_Rect* rects, int count);
 }
@@ -202,12 +203,20 @@ void BrowserPage::frame() {
     return;
   }
   followEditing();
-  sound_->update(session_.spinSoundOn());
+  followSound(session_.spinSoundOn());
   const bool paintingAhead = draw();
   saves_.persist();
   if (game.stage().atRest() && !paintingAhead && session_.preloader().done() &&
-      !renderer_->stale(game.stage()))
+      !renderer_->stale(game.stage()) && !soundOn_)
     rest();
+}
+
+// The browser's audio context runs only while the sound does: a silent page does no audio work.
+void BrowserPage::followSound(bool playing) {
+  sound_->update(playing);
+  if (sound_->sounding() == soundOn_) return;
+  soundOn_ = sound_->sounding();
+  page_sound(soundOn_ ? 1 : 0);
 }
 
 // Nothing moves and every look is painted: no animation frame runs until input comes, the page
@@ -329,6 +338,9 @@ void BrowserPage::hide() {
   wake();
   emscripten_pause_main_loop();
   sound_->update(false);
+  // What still fades is cut short: a page in the background sounds nothing.
+  soundOn_ = false;
+  page_sound(0);
   session_.game().shutdown();
   saves_.persist();
 }

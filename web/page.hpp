@@ -24,10 +24,12 @@
 //   1. SDL's events: a new canvas size or a lost GPU;
 //   2. the content loading goes on a slice;
 //   3. the ticks the real clock asks for run (a few at most; a stall drops the rest);
-//   4. the sound follows the game; the frame is drawn and shown only if something in it changed,
-//      then looks wanted later are painted ahead while the frame's time lasts;
+//   4. the sound follows the game (the browser's audio context runs only while it sounds); the
+//      frame is drawn and shown only if something in it changed, then looks wanted later are
+//      painted ahead while the frame's time lasts;
 //   5. what the game changed in the data folder goes to lasting storage (as after every input);
-//   6. when the stage is at rest and the frame is whole, the loop stops: no animation frame runs
+//   6. when the stage is at rest, the frame is whole and the sound has faded out, the loop
+//      stops: no animation frame runs
 //      until input comes, the page changes size or the frame would change by itself (a caret's
 //      blink), and the ticks it rested through are passed over at once.
 #pragma once
@@ -88,6 +90,7 @@ class BrowserPage {
   void rest();
   void afterInput();
   void followEditing();
+  void followSound(bool playing);
   void outputSize(int& w, int& h) const;
   double cssToOutput() const;
   Letterbox letterbox() const;
@@ -108,7 +111,8 @@ class BrowserPage {
   int shownW_ = 0, shownH_ = 0;  // the output's size at the last frame shown
   bool hidden_ = false;
   bool resting_ = false;
-  long wakeTimer_ = 0;  // the timeout that ends a rest
+  bool soundOn_ = false;  // the browser's audio context is asked to run
+  long wakeTimer_ = 0;    // the timeout that ends a rest
   bool drawnWhole_ = false;
 };
 

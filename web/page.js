@@ -10,6 +10,7 @@ mergeInto(LibraryManager.library, {
     pressing: false,     // a press is under way; what needs a gesture waits for its end
     composing: false,    // the keyboard is composing a word (its text is not final)
     waitingUrls: [],     // links asked for during a press
+    soundOn: false,      // the game's sound runs: its audio context should too
     mount: null,         // the saves' folder, mounted on IndexedDB
     ctx: null,           // on the CPU: the canvas's 2D context, the picture's copy and its words
     image: null,
@@ -31,8 +32,16 @@ mergeInto(LibraryManager.library, {
     // which the browser does not count.)
     gesture: function () {
       Page.pressing = false;
+      // Only a gesture may start the sound the first time: it does so, and a silent game has it
+      // suspended again at once (SDL's own first resume too).
       var sound = Module['SDL2'] && Module['SDL2'].audioContext;
-      if (sound && sound.state === 'suspended') sound.resume();
+      if (sound && sound.state === 'suspended') {
+        sound.resume().then(function () {
+          if (!Page.soundOn) sound.suspend();
+        });
+      } else if (sound && !Page.soundOn) {
+        sound.suspend();
+      }
       if (Page.wanted && document.activeElement !== Page.typing) Page.focusTyping();
       var urls = Page.waitingUrls;
       Page.waitingUrls = [];
@@ -132,6 +141,17 @@ mergeInto(LibraryManager.library, {
   page_typing_stop: function () {
     Page.wanted = false;
     Page.typing.blur();
+  },
+
+  // The game's sound runs (a spin heard, or fading out) or not: while it is silent its audio
+  // context is suspended, so a page at rest does no audio work.
+  page_sound__deps: ['$Page'],
+  page_sound: function (on) {
+    Page.soundOn = on !== 0;
+    var sound = Module['SDL2'] && Module['SDL2'].audioContext;
+    if (!sound) return;
+    if (Page.soundOn) sound.resume();
+    else sound.suspend();
   },
 
   page_open_url__deps: ['$Page'],

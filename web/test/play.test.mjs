@@ -26,20 +26,13 @@ const shot = async (name, on = b) => {
 };
 const soundState = () => b.eval('Module.SDL2.audioContext.state');
 
-test('the start screen, drawn crisp at the phone\'s pixels; the first touch starts the sound', async () => {
+test('the start screen, drawn crisp at the phone\'s pixels; no sound before a touch', async () => {
   await until(b, '/', (v) => v.frame === Screen.Start, 'the start screen');
   assert.deepEqual(await b.eval('[Module.canvas.width, Module.canvas.height]'),
     [PHONE.width * PHONE.scale, PHONE.height * PHONE.scale]);
   assert.equal(await soundState(), 'suspended', 'no sound before a touch, as on a phone');
   await shot('start');
   await toMainScreen(b);
-  // The audio context resumes a moment after the gesture that asked it to.
-  let state = await soundState();
-  for (let i = 0; i < 40 && state !== 'running'; ++i) {
-    await sleep(50);
-    state = await soundState();
-  }
-  assert.equal(state, 'running', 'the sound runs after the first touch');
   await shot('main');
 });
 
@@ -91,6 +84,13 @@ test('a spin and a stop with touches show a result card, with the spin sound hea
   assert.ok(page.frame <= 10, `a result page, not ${page.frame}`);
   await sleep(300);
   await shot('result');
+  // Silent, the sound does no work: its audio context waits for the next spin.
+  let state = await soundState();
+  for (let i = 0; i < 40 && state !== 'suspended'; ++i) {
+    await sleep(50);
+    state = await soundState();
+  }
+  assert.equal(state, 'suspended', 'the sound suspended once the spin has faded out');
 });
 
 test('keys: space spins and stops, Escape closes the menu', async () => {
