@@ -123,7 +123,7 @@ console.log('the main thread busy over 10 s (task seconds a second), in one more
 for (const [label, key] of [['main screen idle', 'idle'], ['spinning', 'spinning'],
   ['idle on the spin\'s result', 'after']]) {
   console.log(`  ${label.padEnd(26)} ${busy[key].toFixed(4).padStart(7)}:`
-    + ` ${(busy[key] / busy.spinning).toFixed(3)} times spinning`);
+    + ` ${(busy[key] / busy.spinning).toPrecision(2)} times spinning`);
 }
 console.log(`goals: transferred ${(bytes / GOAL_BYTES).toFixed(2)} of 2 MB, drawn whole`
   + ` ${(first / GOAL_MS).toFixed(2)} of 1.5 s: ${bytes <= GOAL_BYTES && first <= GOAL_MS ? 'met' : 'NOT met'}`);
