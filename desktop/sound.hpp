@@ -23,7 +23,8 @@ class SpinSound {
   SpinSound& operator=(const SpinSound&) = delete;
 
   // Called once a display tick with whether the spin sound should be heard. The device runs only
-  // while a voice sounds: once the last has faded out it is paused, so silence costs nothing.
+  // while a voice sounds: once the last has faded out it is paused, and a shell may stop its own
+  // audio with it (a page suspends its audio context).
   void update(bool playing);
   bool available() const { return device_ != 0; }
   // Whether the device runs, a voice sounding or fading out.
