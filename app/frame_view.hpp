@@ -134,14 +134,14 @@ class FrameView {
   std::uint64_t enteredInTick() const { return enteredInTick_; }
   // What may be drawn of it: a display tick that leaves it so, however it went on the way, has
   // not changed it.
-  struct Drawn {
+  struct Showing {
     int frame;
     bool shown;
     double x, y, rotation, scaleX;
     unsigned textVersion;
-    bool operator==(const Drawn&) const = default;
+    bool operator==(const Showing&) const = default;
   };
-  Drawn drawn() const { return {frame_, shown_, x_, y_, rotation_, scaleX_, textVersion_}; }
+  Showing showing() const { return {frame_, shown_, x_, y_, rotation_, scaleX_, textVersion_}; }
   // True the first time it is asked for a tick, so the stage notes each view once a tick.
   bool firstNoteIn(std::uint64_t tick) { return std::exchange(notedIn_, tick) != tick; }
   // A tick that entered its frame again and left every view as it found it entered nothing.

@@ -94,7 +94,7 @@ void Stage::tick() {
   inTick_ = false;
   const bool same = !otherChangeInTick_ &&
                     std::all_of(changedInTick_.begin(), changedInTick_.end(),
-                                [](const Before& b) { return b.view->drawn() == b.drawn; });
+                                [](const Before& b) { return b.view->showing() == b.showing; });
   if (same) {
     for (const Before& b : changedInTick_) b.view->restoreEnteredInTick(b.enteredInTick);
     changes_ = changesBefore;
@@ -111,7 +111,7 @@ void Stage::tick() {
 void Stage::changing(FrameView& view) {
   ++changes_;
   if (inTick_ && view.firstNoteIn(currentTick()))
-    changedInTick_.push_back({&view, view.drawn(), view.enteredInTick()});
+    changedInTick_.push_back({&view, view.showing(), view.enteredInTick()});
 }
 
 bool Stage::atRest() const {

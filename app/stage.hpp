@@ -203,7 +203,7 @@ class Stage {
   // Within a tick: the views it changed as they were before it, and whether anything else changed.
   struct Before {
     FrameView* view;
-    FrameView::Drawn drawn;
+    FrameView::Showing showing;
     std::uint64_t enteredInTick;
   };
   std::vector<Before> changedInTick_;

@@ -16,13 +16,7 @@ game=$(realpath "$build/roleta")
 bare=$build/bench/roleta_bare_sdl
 startup=$build/bench/roleta_startup_bench
 seconds=10
-work=$(mktemp -d)
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1440x1440x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -1 "$work/display")" SDL_AUDIODRIVER=dummy
+source "$(dirname "$0")/xvfb.sh"
 [ "$way" = gpu ] && export SDL_RENDER_DRIVER=opengl
 
 ticks=$(getconf CLK_TCK)

@@ -5,7 +5,6 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
-#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -18,8 +17,6 @@ namespace {
 constexpr std::uint64_t kPreloadBytesPerFrame = 4u << 20;
 // A frame, with the painting ahead after it, takes at most this long: well within a tick.
 constexpr std::chrono::microseconds kFrameBudget{6000};
-// At rest the loop still looks round this often.
-constexpr std::int64_t kLongestRestUs = 10'000'000;
 
 // The keys the game knows, by the SDL keys that press them.
 constexpr std::array<std::pair<SDL_Keycode, Key>, 8> kKeys{{
@@ -142,12 +139,7 @@ int GameWindow::play() {
     if (resting) {
       // Nothing moves: asleep until an event comes or the frame would change by itself; the
       // ticks slept through did nothing, so they are passed over at once.
-      const std::int64_t wakeUs = renderer_->wakeUs(stage);
-      const std::int64_t waitUs = wakeUs == std::numeric_limits<std::int64_t>::max()
-                                      ? kLongestRestUs
-                                      : wakeUs - stage.nowUs();
-      SDL_WaitEventTimeout(
-          nullptr, static_cast<int>(std::clamp<std::int64_t>(waitUs, 0, kLongestRestUs) / 1000));
+      SDL_WaitEventTimeout(nullptr, static_cast<int>(renderer_->restUs(stage) / 1000));
       tickClock.wake(stage, SDL_GetPerformanceCounter());
     }
     // Asleep until the next tick is due, unless an event comes first.

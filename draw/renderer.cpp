@@ -513,12 +513,12 @@ struct Renderer::Impl {
            motion.moving(stage);
   }
 
-  std::int64_t wakeUs(const Stage& stage) const {
-    if (stale(stage)) return stage.nowUs();
-    std::int64_t at = std::numeric_limits<std::int64_t>::max();
-    if (stage.editing() != nullptr) at = (stage.nowUs() / kCaretUs + 1) * kCaretUs;
+  std::int64_t restUs(const Stage& stage) const {
+    if (stale(stage)) return 0;
+    std::int64_t at = stage.nowUs() + kLongestRestUs;
+    if (stage.editing() != nullptr) at = std::min(at, (stage.nowUs() / kCaretUs + 1) * kCaretUs);
     if (noticeOn(stage)) at = std::min(at, saveFailedUntilUs);
-    return at;
+    return std::max<std::int64_t>(0, at - stage.nowUs());
   }
 
   void keepFrame(SDL_Surface* picture) {
@@ -654,8 +654,8 @@ bool Renderer::stale(const Stage& stage) const {
   return impl_->stale(stage);
 }
 
-std::int64_t Renderer::wakeUs(const Stage& stage) const {
-  return impl_->wakeUs(stage);
+std::int64_t Renderer::restUs(const Stage& stage) const {
+  return impl_->restUs(stage);
 }
 
 const std::vector<SDL_Rect>& Renderer::draw(Stage& stage, SDL_Surface* target, Deadline deadline) {

@@ -59,10 +59,12 @@ class Renderer {
   void follow(const Stage& stage);
   // Whether a frame drawn now could differ from the last one drawn.
   bool stale(const Stage& stage) const;
-  // The stage time at which a frame could next differ while the stage itself stays as it is
-  // (the caret blinking, a notice going away, a view settling): now when it is stale already,
-  // the largest time there is when nothing would ever change.
-  std::int64_t wakeUs(const Stage& stage) const;
+  // How long a shell whose stage is at rest may sleep before a frame could differ while the stage
+  // itself stays as it is (the caret blinking, a notice going away, a view settling): none when
+  // it is stale already, and at most kLongestRestUs, as a shell at rest still looks round that
+  // often.
+  static constexpr std::int64_t kLongestRestUs = 10'000'000;
+  std::int64_t restUs(const Stage& stage) const;
   // Draws the frame: on the CPU into target, on a GPU into the SDL renderer (target unused).
   // Returns the parts of the output drawn anew, empty when nothing changed; does not present.
   const std::vector<SDL_Rect>& draw(Stage& stage, SDL_Surface* target, Deadline deadline);

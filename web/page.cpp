@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <utility>
@@ -35,8 +34,6 @@ constexpr std::uint64_t kPreloadBytesPerFrame = 4u << 20;
 // A frame, with the painting ahead after it, takes at most this long: well within an animation
 // frame, with room for the browser to put it on the screen.
 constexpr std::chrono::microseconds kFrameBudget{12000};
-// At rest the page still looks round this often.
-constexpr std::int64_t kLongestRestUs = 10'000'000;
 
 // The keys the game knows, by the names the browser gives them.
 constexpr std::array<std::pair<std::string_view, Key>, 6> kKeys{{
@@ -222,12 +219,7 @@ void BrowserPage::followSound(bool playing) {
 // Nothing moves and every look is painted: no animation frame runs until input comes, the page
 // changes size or the frame would change by itself (a caret's blink, a notice going away).
 void BrowserPage::rest() {
-  Stage& stage = session_.game().stage();
-  const std::int64_t wakeUs = renderer_->wakeUs(stage);
-  const std::int64_t waitUs =
-      wakeUs == std::numeric_limits<std::int64_t>::max()
-          ? kLongestRestUs
-          : std::clamp<std::int64_t>(wakeUs - stage.nowUs(), 0, kLongestRestUs);
+  const std::int64_t waitUs = renderer_->restUs(session_.game().stage());
   emscripten_pause_main_loop();
   resting_ = true;
   wakeTimer_ = emscripten_set_timeout([](void* self) { static_cast<BrowserPage*>(self)->wake(); },

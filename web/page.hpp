@@ -29,9 +29,9 @@
 //      painted ahead while the frame's time lasts;
 //   5. what the game changed in the data folder goes to lasting storage (as after every input);
 //   6. when the stage is at rest, the frame is whole and the sound has faded out, the loop
-//      stops: no animation frame runs
-//      until input comes, the page changes size or the frame would change by itself (a caret's
-//      blink), and the ticks it rested through are passed over at once.
+//      stops: no animation frame runs until input comes, the page changes size or the frame
+//      would change by itself (a caret's blink), and the ticks it rested through are passed
+//      over at once.
 #pragma once
 
 #include <SDL.h>
@@ -77,9 +77,8 @@ class BrowserPage {
   std::string describe(std::string_view path);
   // For the same: the frames shown so far, whether the last one is all there is to draw (every
   // look painted, nothing moving), the animation frames the loop has run and whether it rests,
-  // the output's size in pixels when it was
-  // drawn (a canvas of another size has not been drawn yet), and on what it draws ("cpu" or "gpu"),
-  // as one JSON object.
+  // the output's size in pixels when it was drawn (a canvas of another size has not been drawn
+  // yet), and on what it draws ("cpu" or "gpu"), as one JSON object.
   std::string drawing() const;
 
  private:
