@@ -1,14 +1,20 @@
 // The service worker: after one visit the game loads and plays with no network. Every file of
-// the site is fetched into a cache named after the site's version when the worker installs; a new
-// version brings a new cache and the old one goes. The site's files are answered from the cache,
-// anything else from the network. VERSION and FILES are written in when the site is made.
+// the site the page uses (of the game's two builds, the one the page loads) is fetched into a
+// cache named after the site's version when the worker installs; a new version brings a new
+// cache and the old one goes. The site's files are answered from the cache, anything else from
+// the network. VERSION and FILES are written in when the site is made.
 const VERSION = '@VERSION@';
 const FILES = @FILES@;
 const CACHE = `roleta-${VERSION}`;
+// The page names the build it loads, with WebAssembly SIMD or without.
+const BUILD = new URL(location.href).searchParams.get('build') === 'roleta-scalar'
+  ? 'roleta-scalar' : 'roleta';
+const OTHER = BUILD === 'roleta' ? 'roleta-scalar' : 'roleta';
+const WANTED = FILES.filter((f) => !f.startsWith(`${OTHER}.`));
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE)
-    .then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: 'no-cache' }))))
+    .then((cache) => cache.addAll(WANTED.map((f) => new Request(f, { cache: 'no-cache' }))))
     .then(() => self.skipWaiting()));
 });
 

@@ -115,9 +115,10 @@ KEYS.Return = KEYS.Enter;
 export class Browser {
   // autoplay lifts the phone's rule that sound starts only after the player touches the page.
   // languages, such as 'pt-BR,en', are the player's preferred languages (navigator.languages).
+  // initScript runs in every page before the page's own scripts (a browser made older).
   static async launch({ url, width = PHONE.width, height = PHONE.height, scale = PHONE.scale,
                         chromium = findChromium(), server = null, autoplay = false,
-                        languages = null } = {}) {
+                        languages = null, initScript = null } = {}) {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'roleta-chromium-'));
     const args = [
       '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--no-default-browser-check',
@@ -131,7 +132,7 @@ export class Browser {
       'about:blank',
     ];
     const proc = spawn(chromium, args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
-    const b = new Browser(proc, profile, url, { width, height, scale }, server);
+    const b = new Browser(proc, profile, url, { width, height, scale }, server, initScript);
     try {
       await b.open();
     } catch (e) {
@@ -151,8 +152,8 @@ export class Browser {
   #session = null;
   #target = null;
 
-  constructor(proc, profile, url, view, server) {
-    Object.assign(this, { proc, profile, url, view, server });
+  constructor(proc, profile, url, view, server, initScript) {
+    Object.assign(this, { proc, profile, url, view, server, initScript });
     proc.stderr.on('data', (d) => { this.#stderr = (this.#stderr + d).slice(-4000); });
     let buf = '';
     proc.stdio[4].on('data', (chunk) => {
@@ -247,6 +248,9 @@ export class Browser {
     await Promise.all(['Runtime', 'Log', 'Page', 'Network'].map((d) => this.send(`${d}.enable`)));
     await this.#applyView();
     await this.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+    if (this.initScript) {
+      await this.send('Page.addScriptToEvaluateOnNewDocument', { source: this.initScript });
+    }
     if (this.offline) await this.#applyOffline();
     await this.#load(() => this.send('Page.navigate', { url: this.url }));
   }

@@ -23,12 +23,15 @@ export function siteBuilt() {
 
 // The game in a fresh phone browser, started and drawn. The browser's profile (its saves, its
 // caches, its service worker) lasts until close().
-// `page` may ask for a drawing (web/page.hpp): '?draw=cpu' or '?draw=gpu'.
-export async function openGame({ languages = 'pt-BR,pt', autoplay = false, page = '' } = {}) {
+// `page` may ask for a drawing (web/page.hpp): '?draw=cpu' or '?draw=gpu'; `initScript` runs in
+// the page before its own scripts.
+export async function openGame({ languages = 'pt-BR,pt', autoplay = false, page = '',
+                                 initScript = null } = {}) {
   const server = await serve(SITE);
   let b;
   try {
-    b = await Browser.launch({ url: new URL(page, server.url).href, server, languages, autoplay });
+    b = await Browser.launch({ url: new URL(page, server.url).href, server, languages, autoplay,
+                               initScript });
     await b.waitConsole('roleta: first frame');
   } catch (e) {
     await b?.close();

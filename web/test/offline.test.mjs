@@ -1,5 +1,6 @@
 // Installable and offline: the page's web app manifest is one a phone installs from, and after
-// one visit the service worker serves a reload with the network gone, and the game plays.
+// one visit the service worker serves a reload with the network gone, and the game plays; a
+// browser without WebAssembly SIMD gets the game's build without it, and its worker that alone.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
@@ -35,10 +36,18 @@ test('the manifest: installable, portrait, a theme colour, icons at the sizes ph
     .then(createImageBitmap).then((i) => [i.width, i.height])`), [180, 180]);
 });
 
+// The files the service worker cached, once it controls the page.
+async function cached(page) {
+  await page.eval('navigator.serviceWorker.ready.then(() => true)');
+  assert.ok(await page.eval(`new Promise((resolve) => navigator.serviceWorker.controller
+    ? resolve(true) : navigator.serviceWorker.addEventListener('controllerchange', () => resolve(true)))`));
+  return page.eval(`caches.keys().then((keys) => caches.open(keys[0])).then((c) => c.keys())
+    .then((asked) => asked.map((r) => new URL(r.url).pathname))`);
+}
+
 test('after one visit a reload with the network off is served by the service worker', async () => {
-  await b.eval('navigator.serviceWorker.ready.then(() => true)');
-  assert.ok(await b.eval(`new Promise((resolve) => navigator.serviceWorker.controller ? resolve(true)
-    : navigator.serviceWorker.addEventListener('controllerchange', () => resolve(true)))`));
+  const files = await cached(b);
+  assert.ok(files.includes('/roleta.wasm') && !files.includes('/roleta-scalar.wasm'), files.join());
   await b.setOffline(true);
   const asked = game.server.requests.length;
   await b.reload();
@@ -49,4 +58,23 @@ test('after one visit a reload with the network off is served by the service wor
   await until(b, 'roleta1/textos', (v) => v.frame >= 2, 'a result page');
   assert.equal(game.server.requests.length, asked, 'nothing reached the server');
   await b.setOffline(false);
+});
+
+test('a browser without WebAssembly SIMD plays the build without it, and keeps that one alone', async () => {
+  // Only the page's probe for SIMD asks validate(): an older browser's answer.
+  const older = await openGame({ initScript: 'WebAssembly.validate = () => false;' });
+  try {
+    const asked = older.server.requests;
+    assert.ok(asked.includes('/roleta-scalar.wasm') && !asked.includes('/roleta.wasm'), asked.join());
+    await toMainScreen(older.b);
+    await touch(older.b, 'roleta1/bnt_play');
+    await touch(older.b, 'roleta1/bnt_pause');
+    await until(older.b, 'roleta1/textos', (v) => v.frame >= 2, 'a result page');
+    const files = await cached(older.b);
+    assert.ok(files.includes('/roleta-scalar.wasm') && files.includes('/roleta-scalar.data'),
+      files.join());
+    assert.ok(!files.some((f) => /^\/roleta\./.test(f)), files.join());
+  } finally {
+    await older.close();
+  }
 });
