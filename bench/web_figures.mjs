@@ -7,7 +7,8 @@
 // (the start screen whole: the bare page's one frame is whole at once); then, for the game, a
 // second visit, from the service worker's cache. Last, the time the game's page keeps the
 // browser's main thread busy over 10 s each: idle on the main screen, spinning, and idle on that
-// spin's result (drawing on the CPU, as headless Chromium has no GPU).
+// spin's result (drawing on the CPU, as headless Chromium has no GPU), with WebAssembly SIMD and
+// then, in the build an older browser gets, without it.
 // The goals: at most 2 MB for a first visit, a first frame within 1.5 s.
 //
 //   node bench/web_figures.mjs [BUILD_DIR] [--visits N]      (BUILD_DIR: build/web)
@@ -55,9 +56,9 @@ async function visit(folder, { game }) {
 }
 
 // The page's main thread through the browser's own count of the time its tasks ran.
-async function mainThreadBusy(folder) {
+async function mainThreadBusy(folder, initScript = null) {
   const server = await serve(folder);
-  const b = await Browser.launch({ url: server.url, server });
+  const b = await Browser.launch({ url: server.url, server, initScript });
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
   const taskSeconds = async () => {
     const { metrics } = await b.send('Performance.getMetrics');
@@ -119,11 +120,16 @@ console.log(`  second visit, drawn whole  game ${`${again} ms`.padStart(9)}, fro
 const bytes = figure('game', 'bytes');
 const first = figure('game', 'whole');
 const busy = await mainThreadBusy(path.join(build, 'site'));
+// The page's probe for WebAssembly SIMD told no, as an older browser would.
+const scalar = await mainThreadBusy(path.join(build, 'site'), 'WebAssembly.validate = () => false;');
 console.log('the main thread busy over 10 s (task seconds a second), in one more visit:');
 for (const [label, key] of [['main screen idle', 'idle'], ['spinning', 'spinning'],
   ['idle on the spin\'s result', 'after']]) {
   console.log(`  ${label.padEnd(26)} ${busy[key].toFixed(4).padStart(7)}:`
     + ` ${(busy[key] / busy.spinning).toPrecision(2)} times spinning`);
 }
+console.log(`  spinning, without SIMD      ${scalar.spinning.toFixed(4).padStart(7)}: the build with it`
+  + ` ${(busy.spinning / scalar.spinning).toPrecision(2)} times this (idle`
+  + ` ${scalar.idle.toFixed(4)}, on the result ${scalar.after.toFixed(4)})`);
 console.log(`goals: transferred ${(bytes / GOAL_BYTES).toFixed(2)} of 2 MB, drawn whole`
   + ` ${(first / GOAL_MS).toFixed(2)} of 1.5 s: ${bytes <= GOAL_BYTES && first <= GOAL_MS ? 'met' : 'NOT met'}`);
