@@ -6,19 +6,11 @@
 #include <utility>
 
 #include "draw/pixels.hpp"
+#include "draw/row_painter.hpp"
 
 namespace roleta {
 
 namespace {
-
-struct Premul {
-  float r = 0, g = 0, b = 0, a = 0;
-};
-
-Premul premul(SDL_Color c) {
-  const float a = c.a / 255.f;
-  return {c.r * a, c.g * a, c.b * a, a};
-}
 
 // The surface as ARGB8888, converted when it is not; the caller frees a converted copy.
 SDL_Surface* argb(SDL_Surface* s) {
@@ -222,101 +214,6 @@ PixelRect boundsOf(const Affine& m, double w, double h) {
   };
   return {lo(xs), lo(ys), hi(xs), hi(ys)};
 }
-
-namespace {
-
-// Paints one fill's colour through coverage, a row at a time.
-class RowPainter {
- public:
-  explicit RowPainter(const Paint& paint) : paint_(paint) {
-    gradient_ = paint.kind != Paint::Kind::Solid && paint.colors.size() > 1;
-    std::vector<Premul> stops;
-    for (SDL_Color c : paint.colors) stops.push_back(premul(c));
-    if (stops.empty()) stops.push_back({});
-    // The colours along the gradient, premultiplied, in 1/256ths of a level so the ramp can be
-    // dithered.
-    const int steps = gradient_ ? kSteps : 1;
-    for (int i = 0; i < steps; ++i) {
-      const double t =
-          steps == 1 ? 0
-                     : i / static_cast<double>(steps - 1) * static_cast<double>(stops.size() - 1);
-      const size_t k = std::min(static_cast<size_t>(t), stops.size() > 1 ? stops.size() - 2 : 0);
-      const float f = stops.size() > 1 ? static_cast<float>(t - static_cast<double>(k)) : 0.f;
-      const Premul& p = stops[k];
-      const Premul& q = stops[std::min(k + 1, stops.size() - 1)];
-      auto level = [&](float a, float b) {
-        return static_cast<std::uint32_t>(std::clamp(a + (b - a) * f, 0.f, 255.f) * 256);
-      };
-      ramp_.push_back(
-          {level(p.r, q.r), level(p.g, q.g), level(p.b, q.b), level(p.a * 255, q.a * 255)});
-    }
-    const Level& l = ramp_[0];
-    solid_ = ((l.a + 128) >> 8) << 24 | ((l.r + 128) >> 8) << 16 | ((l.g + 128) >> 8) << 8 |
-             ((l.b + 128) >> 8);
-    dx_ = paint.x1 - paint.x0, dy_ = paint.y1 - paint.y0;
-    len2_ = dx_ * dx_ + dy_ * dy_;
-  }
-
-  // Pixels [x0, x1) of canvas row y; cov[i] covers pixel x0 + i.
-  void row(std::uint32_t* out, const float* cov, int y, int x0, int x1) const {
-    if (!gradient_) {
-      const bool opaque = solid_ >> 24 == 255;
-      for (int x = x0; x < x1; ++x) {
-        const float k = cov[x - x0];
-        if (k <= 1.f / 512) continue;
-        if (k >= 0.999f) {
-          out[x] = opaque ? solid_ : over(solid_, out[x]);
-        } else {
-          const auto kk = static_cast<std::uint32_t>(k * 256 + 0.5f);
-          const std::uint32_t src = (((solid_ & 0xFF00FF) * kk >> 8) & 0xFF00FF) |
-                                    ((((solid_ >> 8) & 0xFF00FF) * kk) & 0xFF00FF00);
-          out[x] = over(src, out[x]);
-        }
-      }
-      return;
-    }
-    const double scaleT = kSteps - 1;
-    const double py = y + 0.5;
-    double t = 0, step = 0;
-    if (paint_.kind == Paint::Kind::Linear && len2_ > 0) {
-      t = ((x0 + 0.5 - paint_.x0) * dx_ + (py - paint_.y0) * dy_) / len2_ * scaleT;
-      step = dx_ / len2_ * scaleT;
-    }
-    const auto ry = static_cast<float>(py - paint_.y0);
-    const float toT = paint_.x1 > 0 ? static_cast<float>(scaleT / paint_.x1) : 0.f;
-    for (int x = x0; x < x1; ++x, t += step) {
-      const float k = cov[x - x0];
-      if (k <= 1.f / 512) continue;
-      float at = static_cast<float>(t);
-      if (paint_.kind == Paint::Kind::Radial) {
-        const auto rx = static_cast<float>(x + 0.5 - paint_.x0);
-        at = std::sqrt(rx * rx + ry * ry) * toT;
-      }
-      const Level& l =
-          ramp_[static_cast<size_t>(std::clamp(at + 0.5f, 0.f, static_cast<float>(scaleT)))];
-      const std::uint32_t kk = k >= 0.999f ? 256u : static_cast<std::uint32_t>(k * 256 + 0.5f);
-      // A little ordered dither, so wide, gentle ramps show no bands.
-      const auto noise = static_cast<std::uint32_t>((x * 7 + y * 13) & 15) * 16;
-      const std::uint32_t a = ((l.a * kk >> 8) + 128) >> 8;
-      auto ch = [&](std::uint32_t v) { return std::min(a, ((v * kk >> 8) + noise) >> 8); };
-      const std::uint32_t src = a << 24 | ch(l.r) << 16 | ch(l.g) << 8 | ch(l.b);
-      if (src) out[x] = a == 255 ? src : over(src, out[x]);
-    }
-  }
-
- private:
-  static constexpr int kSteps = 1024;
-  struct Level {
-    std::uint32_t r, g, b, a;
-  };
-  const Paint& paint_;
-  bool gradient_ = false;
-  std::vector<Level> ramp_;
-  std::uint32_t solid_ = 0;
-  double dx_ = 0, dy_ = 0, len2_ = 0;
-};
-
-}  // namespace
 
 namespace {
 

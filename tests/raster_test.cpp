@@ -347,5 +347,43 @@ TEST(Soften, AShadowKeepsItsShapesWeightAroundItsPlace) {
   }
 }
 
+// A fill comes out the same, pixel for pixel, however wide the fills that lay it: one wide
+// rectangle, whose rows are painted several pixels at a time, or strips a pixel wide, painted a
+// pixel at a time; a solid colour, a linear and a radial gradient, opaque and see-through, over
+// rows partly covered and over what the canvas held.
+TEST(Paint, AFillIsTheSameHoweverWideTheFillsThatLayIt) {
+  constexpr int kW = 61, kH = 12;
+  auto rect = [](double x0, double y0, double x1, double y1) {
+    return Path{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  };
+  auto under = [&] {
+    Canvas c(kW, kH);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) c.row(y)[x] = (x + y) % 3 == 0 ? 0u : 0x80402010u;
+    return c;
+  };
+  for (const Paint::Kind kind : {Paint::Kind::Solid, Paint::Kind::Linear, Paint::Kind::Radial})
+    for (const Uint8 alpha : {Uint8{255}, Uint8{140}}) {
+      Paint paint;
+      paint.kind = kind;
+      paint.colors = {{250, 30, 90, alpha}, {20, 200, 240, 255}, {255, 220, 0, alpha}};
+      if (kind == Paint::Kind::Solid)
+        paint.colors.resize(1);
+      else if (kind == Paint::Kind::Linear)
+        paint.x0 = 3, paint.y0 = 1, paint.x1 = 57, paint.y1 = 9;
+      else
+        paint.x0 = 24, paint.y0 = 5, paint.x1 = 33;
+      Canvas wide = under(), strips = under();
+      wide.fill({rect(1, 0.004, 59, 11.5)}, paint);
+      for (int x = 1; x < 59; ++x) strips.fill({rect(x, 0.004, x + 1, 11.5)}, paint);
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+          ASSERT_EQ(wide.row(y)[x], strips.row(y)[x])
+              << static_cast<int>(kind) << ", alpha " << static_cast<int>(alpha) << ", pixel " << x
+              << "," << y;
+      EXPECT_NE(wide.row(5)[30], under().row(5)[30]);
+    }
+}
+
 }  // namespace
 }  // namespace roleta::testing
