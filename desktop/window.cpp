@@ -146,7 +146,7 @@ int GameWindow::play() {
     const int waitMs = resting ? 0 : static_cast<int>(tickClock.untilDue() * 1000 / freq);
     if (pumpEvents(waitMs) == Events::Close) game.requestExit(0);
     if (!session_.preloader().done()) session_.preloader().step(kPreloadBytesPerFrame);
-    tickClock.catchUp(game, SDL_GetPerformanceCounter());
+    tickClock.catchUp(game, SDL_GetPerformanceCounter(), [&] { renderer_->follow(stage); });
     if (auto code = game.exitRequested()) {
       game.shutdown();
       return *code;

@@ -11,7 +11,8 @@
 // The loop, once a display tick:
 //   1. events: presses, keys and typed text go to the game; closing the window ends the loop;
 //   2. the content loading goes on a slice;
-//   3. the ticks the real clock asks for run (a few at most; a stall drops the rest);
+//   3. the ticks the real clock asks for run (a few at most; a stall drops the rest), what is
+//      drawn following each (a wheel is followed tick by tick, however slow the frames);
 //   4. the sound follows the game; the frame is drawn and shown only if something in it changed,
 //      then looks wanted later are painted ahead while the frame's time lasts;
 //   5. it sleeps until the next tick is due, or an event comes; when the stage is at rest, the

@@ -28,13 +28,18 @@ class TickClock {
     last_ = now;
     behind_ = due == Due::OneTick ? step_ : 0;
   }
-  // Runs the ticks due by now, stopping early when the game asks to end; how many ran.
-  int catchUp(Game& game, std::uint64_t now) {
+  // Runs the ticks due by now, stopping early when the game asks to end, each followed by
+  // afterTick (the drawing following the stage: a wheel turning a sixth of a turn a tick is
+  // followed tick by tick, not in jumps of frames too slow to tell from turning back); how many
+  // ran.
+  template <typename AfterTick>
+  int catchUp(Game& game, std::uint64_t now, AfterTick afterTick) {
     behind_ += now - last_;
     last_ = now;
     int ticks = 0;
     while (behind_ >= step_ && ticks < kMaxCatchUpTicks && !game.exitRequested()) {
       game.tick();
+      afterTick();
       behind_ -= step_;
       ++ticks;
     }

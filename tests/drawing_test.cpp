@@ -21,8 +21,10 @@
 #include "app/ads.hpp"
 #include "app/elements.hpp"
 #include "app/keys.hpp"
+#include "draw/motion.hpp"
 #include "draw/renderer.hpp"
 #include "platform/session.hpp"
+#include "platform/tick_clock.hpp"
 
 namespace roleta::testing {
 namespace {
@@ -471,6 +473,29 @@ TEST(DrawingSmeared, AFaceSpinningFastGetsSmearedWithNoTimeToSpare) {
     smeared = v.roughness(el::kWheelFace, 170, 80);
   }
   EXPECT_LT(smeared * 2, sharp);
+}
+
+// A face spinning fast on a phone whose frames each take four ticks is followed tick by tick, as
+// the shells' clock runs the ticks: its turn of 240 degrees a frame is not taken for 120 back,
+// which would draw its sharp face turning backwards, smeared only two thirds.
+TEST(DrawingSmeared, AFaceDrawnEveryFourthTickIsFollowedTurningOnAndSmearedWholly) {
+  Visit v(Drawing::NowAndThen);
+  v.toMainScreen();
+  v.tap(el::kSpin1);
+  v.ticks(60);
+  Stage& stage = v.game().stage();
+  const FrameView& face = v.game().view(std::string(el::kWheelFace));
+  Motion motion;
+  TickClock clock(60, 60);
+  std::uint64_t now = 0;
+  clock.restart(now, TickClock::Due::Nothing);
+  for (int frame = 0; frame < 30; ++frame) {
+    clock.catchUp(v.game(), now += TickClock::kMaxCatchUpTicks, [&] { motion.follow(stage); });
+    // As a frame draws it.
+    motion.follow(stage);
+    motion.turn(face, face.placedRotation());
+  }
+  EXPECT_DOUBLE_EQ(motion.smear(face), 1.0);
 }
 
 // A face that has spun is smeared ahead for its new look (the other mode's), so its next spin

@@ -189,7 +189,7 @@ void BrowserPage::frame() {
       renderer_->forget();
   }
   if (!session_.preloader().done()) session_.preloader().step(kPreloadBytesPerFrame);
-  clock_.catchUp(game, SDL_GetPerformanceCounter());
+  clock_.catchUp(game, SDL_GetPerformanceCounter(), [&] { renderer_->follow(game.stage()); });
   if (game.exitRequested()) {
     // A page cannot end itself: the orderly shutdown, then the page leaves or starts afresh.
     game.shutdown();

@@ -23,7 +23,8 @@
 // The loop, once an animation frame of the browser (there are none while the page is hidden):
 //   1. SDL's events: a new canvas size or a lost GPU;
 //   2. the content loading goes on a slice;
-//   3. the ticks the real clock asks for run (a few at most; a stall drops the rest);
+//   3. the ticks the real clock asks for run (a few at most; a stall drops the rest), what is
+//      drawn following each (a wheel is followed tick by tick, however slow the frames);
 //   4. the sound follows the game (the browser's audio context runs only while it sounds); the
 //      frame is drawn and shown only if something in it changed, then looks wanted later are
 //      painted ahead while the frame's time lasts;
