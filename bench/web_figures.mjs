@@ -8,7 +8,8 @@
 // second visit, from the service worker's cache. Last, the time the game's page keeps the
 // browser's main thread busy over 10 s each: idle on the main screen, spinning, and idle on that
 // spin's result (drawing on the CPU, as headless Chromium has no GPU), with WebAssembly SIMD and
-// then, in the build an older browser gets, without it.
+// then, in the build an older browser gets, without it; and the frames a second the page draws
+// spinning on a CPU slowed five times, a slow phone's pace, with SIMD and without.
 // The goals: at most 2 MB for a first visit, a first frame within 1.5 s.
 //
 //   node bench/web_figures.mjs [BUILD_DIR] [--visits N]      (BUILD_DIR: build/web)
@@ -94,6 +95,34 @@ async function mainThreadBusy(folder, initScript = null) {
   }
 }
 
+// Frames the page draws a second while the wheel spins, 5 s, on the browser's CPU slowed
+// `rate` times, as a slow phone's is.
+async function framesAtPace(folder, rate, initScript = null) {
+  const server = await serve(folder);
+  const b = await Browser.launch({ url: server.url, server, initScript });
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  const tap = async (viewPath) => {
+    const v = await b.eval(`Module.describe(${JSON.stringify(viewPath)})`);
+    await b.tap(v.x, v.y);
+  };
+  try {
+    await b.waitConsole('drawn whole at');
+    await b.send('Emulation.setCPUThrottlingRate', { rate });
+    await tap('inicio');
+    await sleep(3000);
+    await tap('roleta1/bnt_play');
+    await sleep(1000);
+    const drawn = async () => ({ frames: (await b.eval('Module.drawing()')).frames, at: Date.now() });
+    const a = await drawn();
+    await sleep(5000);
+    const z = await drawn();
+    return (z.frames - a.frames) / ((z.at - a.at) / 1000);
+  } finally {
+    await b.close();
+    await server.close();
+  }
+}
+
 const runs = { game: [], bare: [] };
 for (let i = 0; i < visits; ++i) {
   // Side by side in time, so a busy moment of the machine weighs on both.
@@ -121,7 +150,8 @@ const bytes = figure('game', 'bytes');
 const first = figure('game', 'whole');
 const busy = await mainThreadBusy(path.join(build, 'site'));
 // The page's probe for WebAssembly SIMD told no, as an older browser would.
-const scalar = await mainThreadBusy(path.join(build, 'site'), 'WebAssembly.validate = () => false;');
+const NO_SIMD = 'WebAssembly.validate = () => false;';
+const scalar = await mainThreadBusy(path.join(build, 'site'), NO_SIMD);
 console.log('the main thread busy over 10 s (task seconds a second), in one more visit:');
 for (const [label, key] of [['main screen idle', 'idle'], ['spinning', 'spinning'],
   ['idle on the spin\'s result', 'after']]) {
@@ -131,5 +161,10 @@ for (const [label, key] of [['main screen idle', 'idle'], ['spinning', 'spinning
 console.log(`  spinning, without SIMD      ${scalar.spinning.toFixed(4).padStart(7)}: the build with it`
   + ` ${(busy.spinning / scalar.spinning).toPrecision(2)} times this (idle`
   + ` ${scalar.idle.toFixed(4)}, on the result ${scalar.after.toFixed(4)})`);
+const PACE = 5;
+const paced = await framesAtPace(path.join(build, 'site'), PACE);
+const pacedScalar = await framesAtPace(path.join(build, 'site'), PACE, NO_SIMD);
+console.log(`spinning on a CPU slowed ${PACE} times: ${paced.toFixed(1)} frames a second,`
+  + ` ${pacedScalar.toFixed(1)} without SIMD`);
 console.log(`goals: transferred ${(bytes / GOAL_BYTES).toFixed(2)} of 2 MB, drawn whole`
   + ` ${(first / GOAL_MS).toFixed(2)} of 1.5 s: ${bytes <= GOAL_BYTES && first <= GOAL_MS ? 'met' : 'NOT met'}`);
