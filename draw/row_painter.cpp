@@ -18,6 +18,13 @@ Premul premul(SDL_Color c) {
   return {c.r * a, c.g * a, c.b * a, a};
 }
 
+// A premultiplied colour as it lies over a pixel it covers k of the way.
+std::uint32_t partly(std::uint32_t colour, float k) {
+  const auto kk = static_cast<std::uint32_t>(k * 256 + 0.5f);
+  return (((colour & 0xFF00FF) * kk >> 8) & 0xFF00FF) |
+         ((((colour >> 8) & 0xFF00FF) * kk) & 0xFF00FF00);
+}
+
 }  // namespace
 
 RowPainter::RowPainter(const Paint& paint) : paint_(paint) {
@@ -61,10 +68,7 @@ void RowPainter::row(std::uint32_t* out, const float* cov, int y, int x0, int x1
       if (k >= 0.999f) {
         out[x] = opaque ? solid_ : over(solid_, out[x]);
       } else {
-        const auto kk = static_cast<std::uint32_t>(k * 256 + 0.5f);
-        const std::uint32_t src = (((solid_ & 0xFF00FF) * kk >> 8) & 0xFF00FF) |
-                                  ((((solid_ >> 8) & 0xFF00FF) * kk) & 0xFF00FF00);
-        out[x] = over(src, out[x]);
+        out[x] = over(partly(solid_, k), out[x]);
       }
     }
     return;
@@ -123,9 +127,7 @@ void RowPainter::solidFour(std::uint32_t* out, const float* cov, bool opaque) co
       src[i] = solid_;
       continue;
     }
-    const auto kk = static_cast<std::uint32_t>(cov[i] * 256 + 0.5f);
-    src[i] = (((solid_ & 0xFF00FF) * kk >> 8) & 0xFF00FF) |
-             ((((solid_ >> 8) & 0xFF00FF) * kk) & 0xFF00FF00);
+    src[i] = partly(solid_, cov[i]);
   }
   layFour(_mm_load_si128(reinterpret_cast<const __m128i*>(src)), out);
 }
