@@ -56,28 +56,39 @@ async function visit(folder, { game }) {
   }
 }
 
-// The page's main thread through the browser's own count of the time its tasks ran.
-async function mainThreadBusy(folder, initScript = null) {
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The game's page in a fresh browser, drawn whole, for work(b, tap) to measure; closed after.
+async function withGame(folder, initScript, work) {
   const server = await serve(folder);
   const b = await Browser.launch({ url: server.url, server, initScript });
-  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-  const taskSeconds = async () => {
-    const { metrics } = await b.send('Performance.getMetrics');
-    const at = (name) => metrics.find((m) => m.name === name).value;
-    return { task: at('TaskDuration'), at: at('Timestamp') };
-  };
-  const over = async (ms) => {
-    const a = await taskSeconds();
-    await sleep(ms);
-    const z = await taskSeconds();
-    return (z.task - a.task) / (z.at - a.at);
-  };
   const tap = async (viewPath) => {
     const v = await b.eval(`Module.describe(${JSON.stringify(viewPath)})`);
     await b.tap(v.x, v.y);
   };
   try {
     await b.waitConsole('drawn whole at');
+    return await work(b, tap);
+  } finally {
+    await b.close();
+    await server.close();
+  }
+}
+
+// The page's main thread through the browser's own count of the time its tasks ran.
+function mainThreadBusy(folder, initScript = null) {
+  return withGame(folder, initScript, async (b, tap) => {
+    const taskSeconds = async () => {
+      const { metrics } = await b.send('Performance.getMetrics');
+      const at = (name) => metrics.find((m) => m.name === name).value;
+      return { task: at('TaskDuration'), at: at('Timestamp') };
+    };
+    const over = async (ms) => {
+      const a = await taskSeconds();
+      await sleep(ms);
+      const z = await taskSeconds();
+      return (z.task - a.task) / (z.at - a.at);
+    };
     await b.send('Performance.enable');
     await tap('inicio');
     await sleep(3000);
@@ -89,24 +100,13 @@ async function mainThreadBusy(folder, initScript = null) {
     await sleep(6000);
     const after = await over(10000);
     return { idle, spinning, after };
-  } finally {
-    await b.close();
-    await server.close();
-  }
+  });
 }
 
 // Frames the page draws a second while the wheel spins, 5 s, on the browser's CPU slowed
 // `rate` times, as a slow phone's is.
-async function framesAtPace(folder, rate, initScript = null) {
-  const server = await serve(folder);
-  const b = await Browser.launch({ url: server.url, server, initScript });
-  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-  const tap = async (viewPath) => {
-    const v = await b.eval(`Module.describe(${JSON.stringify(viewPath)})`);
-    await b.tap(v.x, v.y);
-  };
-  try {
-    await b.waitConsole('drawn whole at');
+function framesAtPace(folder, rate, initScript = null) {
+  return withGame(folder, initScript, async (b, tap) => {
     await b.send('Emulation.setCPUThrottlingRate', { rate });
     await tap('inicio');
     await sleep(3000);
@@ -117,10 +117,7 @@ async function framesAtPace(folder, rate, initScript = null) {
     await sleep(5000);
     const z = await drawn();
     return (z.frames - a.frames) / ((z.at - a.at) / 1000);
-  } finally {
-    await b.close();
-    await server.close();
-  }
+  });
 }
 
 const runs = { game: [], bare: [] };

@@ -54,8 +54,9 @@ class Renderer {
   // seconds over the game, taking no presses; later failures show it no more.
   void showSaveFailures(const WriteFailures* failures);
 
-  // Moves what is drawn but not played on to the stage's time; draw() does it too, so only a
-  // shell that does not draw every display tick calls it on the ticks between.
+  // Moves what is drawn but not played on to the stage's time; draw() does it too, and a shell
+  // calls it after every tick it runs, so that frames several ticks apart still follow a wheel
+  // turning a sixth of a turn a tick.
   void follow(const Stage& stage);
   // Whether a frame drawn now could differ from the last one drawn.
   bool stale(const Stage& stage) const;

@@ -6,10 +6,9 @@
 const VERSION = '@VERSION@';
 const FILES = @FILES@;
 const CACHE = `roleta-${VERSION}`;
-// The page names the build it loads, with WebAssembly SIMD or without.
-const BUILD = new URL(location.href).searchParams.get('build') === 'roleta-scalar'
-  ? 'roleta-scalar' : 'roleta';
-const OTHER = BUILD === 'roleta' ? 'roleta-scalar' : 'roleta';
+// The page names the build it loads, with WebAssembly SIMD or without: the other is not cached.
+const OTHER = new URL(location.href).searchParams.get('build') === 'roleta-scalar'
+  ? 'roleta' : 'roleta-scalar';
 const WANTED = FILES.filter((f) => !f.startsWith(`${OTHER}.`));
 
 self.addEventListener('install', (event) => {
