@@ -66,30 +66,45 @@ void blit(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& r, cons
   }
 }
 
+// The pieces of a piece turned at twice its size or more, turned at half the output's size over
+// the half pixels half (from one in, so that half may begin at -1).
+void turnHalf(const Canvas& src, const Affine& m, std::vector<std::uint32_t>& out,
+              const PixelRect& half) {
+  const int w = half.width();
+  out.assign(static_cast<size_t>(w) * static_cast<size_t>(half.height()), 0);
+  std::uint32_t* at = out.data() - static_cast<std::ptrdiff_t>(half.y0 + 1) * w - (half.x0 + 1);
+  resampleOver(src, Affine::translate(1, 1) * Affine::scaling(0.5, 0.5) * m, at, w,
+               {half.x0 + 1, half.y0 + 1, half.x1 + 1, half.y1 + 1});
+}
+
 // A piece turned at twice its size or more is turned at half the output's size and then
 // enlarged twice: a quarter of the samples go through the turn, and each pixel is then blended from
 // its four nearest. The half samples lie where the output's pixels put them, whatever the area, so
 // any part of the area comes out as the whole does.
-void turnedEnlarged(const Canvas& src, const Affine& m, std::uint32_t* pixels,
-                    std::ptrdiff_t stride, const PixelRect& r, Tint tint) {
-  // The half pixels enlargedTwiceOver reads for r, from (i0, j0), kept one in from their own
-  // pixel 0 so that i0 and j0 may be -1.
-  const int i0 = (r.x0 - 1) >> 1, i1 = ((r.x1 - 2) >> 1) + 2;
-  const int j0 = (r.y0 - 1) >> 1, j1 = ((r.y1 - 2) >> 1) + 2;
-  const int w = i1 - i0;
-  static thread_local std::vector<std::uint32_t> half;
-  half.assign(static_cast<size_t>(w) * static_cast<size_t>(j1 - j0), 0);
-  std::uint32_t* at = half.data() - static_cast<std::ptrdiff_t>(j0 + 1) * w - (i0 + 1);
-  resampleOver(src, Affine::translate(1, 1) * Affine::scaling(0.5, 0.5) * m, at, w,
-               {i0 + 1, j0 + 1, i1 + 1, j1 + 1});
-  enlargedTwiceOver(at, w, pixels, stride, r, tint);
+void turnedEnlarged(const Drawn& d, std::uint32_t* pixels, std::ptrdiff_t stride,
+                    const PixelRect& r, KeptTurns* turns) {
+  // The half pixels enlargedTwiceOver reads for r.
+  const PixelRect half{(r.x0 - 1) >> 1, (r.y0 - 1) >> 1, ((r.x1 - 2) >> 1) + 2,
+                       ((r.y1 - 2) >> 1) + 2};
+  const std::vector<std::uint32_t>* turned = turns ? turns->find(d, half) : nullptr;
+  if (turned == nullptr) {
+    static thread_local std::vector<std::uint32_t> scratch;
+    std::vector<std::uint32_t>* into = turns ? turns->add(d, half) : nullptr;
+    if (into == nullptr) into = &scratch;
+    turnHalf(*d.piece->canvas, d.m, *into, half);
+    turned = into;
+  }
+  const int w = half.width();
+  const std::uint32_t* at =
+      turned->data() - static_cast<std::ptrdiff_t>(half.y0 + 1) * w - (half.x0 + 1);
+  enlargedTwiceOver(at, w, pixels, stride, r, d.tint);
 }
 
 }  // namespace
 
 void composeArea(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& area,
-                 const std::vector<Drawn>& items, size_t first, size_t to,
-                 std::uint32_t background) {
+                 const std::vector<Drawn>& items, size_t first, size_t to, std::uint32_t background,
+                 KeptTurns* turns) {
   if (area.empty()) return;
   // Below the last opaque piece that covers the whole area nothing shows.
   size_t from = first;
@@ -117,7 +132,7 @@ void composeArea(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& 
     } else if (d.tint.none() && wholeShift(d.m)) {
       blit(pixels, stride, r, p, static_cast<int>(d.m.tx), static_cast<int>(d.m.ty));
     } else if (enlargedTurn(d.m)) {
-      turnedEnlarged(*p.canvas, d.m, pixels, stride, r, d.tint);
+      turnedEnlarged(d, pixels, stride, r, turns);
     } else {
       resampleOver(*p.canvas, d.m, pixels, stride, r, d.tint);
     }
@@ -195,7 +210,7 @@ constexpr long long kSmallestBackdrop = 64 * 1024;
 
 void Backdrop::compose(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& area,
                        const std::vector<Drawn>& items, const std::vector<char>& changed,
-                       std::uint32_t background) {
+                       std::uint32_t background, KeptTurns* turns) {
   // The kept area grows to hold the areas that change together from frame to frame (a wheel,
   // then the wheel and its lights), so long as it stays near their size.
   PixelRect keep = area;
@@ -219,14 +234,14 @@ void Backdrop::compose(std::uint32_t* pixels, std::ptrdiff_t stride, const Pixel
     mix(static_cast<std::uint64_t>(d.tint.alpha) << 16 | static_cast<std::uint64_t>(d.tint.shade));
   }
   if (count == 0 || keep.area() < kSmallestBackdrop) {
-    composeArea(pixels, stride, area, items, 0, items.size(), background);
+    composeArea(pixels, stride, area, items, 0, items.size(), background, turns);
     return;
   }
   PixelRect drawn = area;
   if (keep != area_ || count != count_ || signature != signature_) {
     // Worked out once over the whole kept area, then kept; the pieces over it are then laid
     // again over all of that area, not only over the part that changed.
-    composeArea(pixels, stride, keep, items, 0, count, background);
+    composeArea(pixels, stride, keep, items, 0, count, background, turns);
     drawn = keep;
     area_ = keep;
     count_ = count;
@@ -272,7 +287,58 @@ void Backdrop::compose(std::uint32_t* pixels, std::ptrdiff_t stride, const Pixel
       copy(y, h1, area.x1);
     }
   }
-  composeArea(pixels, stride, drawn, items, count, items.size(), background);
+  composeArea(pixels, stride, drawn, items, count, items.size(), background, turns);
+}
+
+namespace {
+
+bool sameTurn(const Affine& a, const Affine& b) {
+  // Closer than rounding: a turn back at an angle it was drawn at.
+  constexpr double kRounding = 1e-6;
+  return std::abs(a.a - b.a) < kRounding && std::abs(a.b - b.b) < kRounding &&
+         std::abs(a.c - b.c) < kRounding && std::abs(a.d - b.d) < kRounding &&
+         std::abs(a.tx - b.tx) < kRounding && std::abs(a.ty - b.ty) < kRounding;
+}
+
+}  // namespace
+
+const std::vector<std::uint32_t>* KeptTurns::find(const Drawn& d, const PixelRect& half) {
+  for (Turn& t : turns_)
+    if (t.serial == d.serial && t.half == half && sameTurn(t.m, d.m)) {
+      t.frame = frame_;
+      t.use = ++uses_;
+      return &t.pixels;
+    }
+  return nullptr;
+}
+
+std::vector<std::uint32_t>* KeptTurns::add(const Drawn& d, const PixelRect& half) {
+  const long long size = half.area();
+  if (size > budget_) return nullptr;
+  auto oldest = [this] {
+    return std::min_element(turns_.begin(), turns_.end(),
+                            [](const Turn& a, const Turn& b) { return a.use < b.use; });
+  };
+  while (!turns_.empty() && (turns_.size() >= kMostTurns || pixels() + size > budget_))
+    turns_.erase(oldest());
+  Turn& t = turns_.emplace_back();
+  t.serial = d.serial;
+  t.m = d.m;
+  t.half = half;
+  t.frame = frame_;
+  t.use = ++uses_;
+  return &t.pixels;
+}
+
+void KeptTurns::endFrame() {
+  ++frame_;
+  std::erase_if(turns_, [this](const Turn& t) { return frame_ - t.frame > kFramesKept; });
+}
+
+long long KeptTurns::pixels() const {
+  long long total = 0;
+  for (const Turn& t : turns_) total += t.half.area();
+  return total;
 }
 
 void KeptFrame::keep(const std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& area,

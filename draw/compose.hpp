@@ -43,9 +43,43 @@ std::vector<PixelRect> changedAreas(const std::vector<Drawn>& items,
                                     const std::vector<Drawn>& previous, const PixelRect& clip,
                                     double offBy, std::vector<char>& changed);
 
+// A spinning face's smear as turned at half the output's size, kept for the angles it comes back
+// to: a wheel turning a whole number of slices a tick is drawn at the same few angles over and
+// over, and a face at a kept angle is only enlarged. At most kMostTurns are kept, within a budget
+// of pixels, the least recently drawn going first; one not drawn for kFramesKept frames goes.
+class KeptTurns {
+ public:
+  static constexpr size_t kMostTurns = 12;
+  static constexpr std::uint64_t kFramesKept = 12;
+
+  // The half-size pixels d was turned into over the half area half, if kept.
+  const std::vector<std::uint32_t>* find(const Drawn& d, const PixelRect& half);
+  // Room to turn d into over half, kept from now on; none when it would not fit the budget.
+  std::vector<std::uint32_t>* add(const Drawn& d, const PixelRect& half);
+  void endFrame();
+  void setBudget(long long pixels) { budget_ = pixels; }
+  void clear() { turns_.clear(); }
+  size_t count() const { return turns_.size(); }
+  long long pixels() const;
+
+ private:
+  struct Turn {
+    std::uint64_t serial = 0;
+    Affine m;
+    PixelRect half;
+    std::vector<std::uint32_t> pixels;
+    std::uint64_t frame = 0, use = 0;
+  };
+  std::vector<Turn> turns_;
+  std::uint64_t frame_ = 0, uses_ = 0;
+  long long budget_ = 0;
+};
+
 // Draws the items [from, to) touching area, in order; from the first, over a fill of background.
+// A turned smear is kept in turns, when given, and taken from there at an angle kept.
 void composeArea(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& area,
-                 const std::vector<Drawn>& items, size_t from, size_t to, std::uint32_t background);
+                 const std::vector<Drawn>& items, size_t from, size_t to, std::uint32_t background,
+                 KeptTurns* turns = nullptr);
 
 // What lies under the part of a frame that keeps changing (a turning wheel on a still
 // background), kept from one frame to the next: a frame that changes there again draws only
@@ -55,7 +89,7 @@ class Backdrop {
   // Draws items into area; changed[i] tells whether items[i] is new in this frame.
   void compose(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& area,
                const std::vector<Drawn>& items, const std::vector<char>& changed,
-               std::uint32_t background);
+               std::uint32_t background, KeptTurns* turns = nullptr);
   void clear() { *this = Backdrop(); }
 
  private:

@@ -115,6 +115,7 @@ struct Renderer::Impl {
   std::vector<int> ordinals;  // the count of the view each item belongs to
   std::vector<char> changed;
   Backdrop backdrop;
+  KeptTurns turns;
   KeptFrame kept;
   std::vector<SDL_Rect> rects;
   LookCache::Found found;
@@ -362,11 +363,12 @@ struct Renderer::Impl {
       const PixelRect all = *r & output;
       if ((all & clip) != all) composeArea(pixels, stride, all, {}, 0, 0, kBars);
       if (r == largest && !whole && (all & clip) != clip)
-        backdrop.compose(pixels, stride, all & clip, items, changed, kBars);
+        backdrop.compose(pixels, stride, all & clip, items, changed, kBars, &turns);
       else
-        composeArea(pixels, stride, all & clip, items, 0, items.size(), kBars);
+        composeArea(pixels, stride, all & clip, items, 0, items.size(), kBars, &turns);
       if (!fromKept) rects.push_back(sdlRect(all));
     }
+    turns.endFrame();
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
   }
 
@@ -448,6 +450,7 @@ struct Renderer::Impl {
       outW = w, outH = h;
       whole = true;
       backdrop.clear();
+      turns.clear();
     }
     box = letterboxFor(outW, outH, stage.scene());
     scale = box.scale;
@@ -455,6 +458,8 @@ struct Renderer::Impl {
             static_cast<int>(box.left) + box.outputW(), static_cast<int>(box.top) + box.outputH()};
     if (!overlays) overlays.emplace(box.stageW, box.stageH);
     cache.setBudget(static_cast<size_t>(kBudgetScreens * static_cast<double>(clip.area()) * 4));
+    // The turns of a spinning face kept: a screen's worth of pixels at the most.
+    turns.setBudget(clip.area());
     return true;
   }
 
@@ -678,6 +683,7 @@ void Renderer::forget() {
   impl_->kept.clear();
   impl_->cache.clear();
   impl_->backdrop.clear();
+  impl_->turns.clear();
   impl_->previous.clear();
   impl_->whole = true;
 }

@@ -317,6 +317,70 @@ TEST(Compose, AFrameOverItsKeptBackdropIsTheFrameDrawnWhole) {
   }
 }
 
+// A spinning face back at an angle it was drawn at is drawn from the turn kept for it, as it
+// would be drawn afresh; another painting of the face, another part of it or another angle is
+// turned anew; the turns kept stay within their count and budget, and go once not drawn lately.
+TEST(Compose, AFaceBackAtAnAngleItWasDrawnAtIsDrawnFromItsKeptTurn) {
+  static constexpr int kW = 160, kH = 150, kSide = 37;
+  auto face = [](std::uint32_t seed) {
+    Piece p;
+    p.canvas = std::make_unique<Canvas>(kSide, kSide);
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x) {
+        const std::uint32_t v = (static_cast<std::uint32_t>(y * kSide + x) + seed) * 2654435761u;
+        p.canvas->row(y)[x] = (x + y) % 5 == 0 ? 0u : 0xFF000000u | v >> 8;
+      }
+    return p;
+  };
+  const Piece first = face(1), second = face(2);
+  const PixelRect all{0, 0, kW, kH};
+  auto drawn = [&](const Piece& p, std::uint64_t serial, double angle) {
+    const Affine m = Affine::translate(80.2, 74.9) * Affine::rotation(angle) *
+                     Affine::scaling(3, 3) * Affine::translate(-kSide / 2.0, -kSide / 2.0);
+    const PixelRect reach = boundsOf(m, kSide, kSide);
+    return std::vector<Drawn>{
+        {&p,
+         serial,
+         m,
+         {},
+         PixelRect{reach.x0 - kEnlargedSoftening, reach.y0 - kEnlargedSoftening,
+                   reach.x1 + kEnlargedSoftening, reach.y1 + kEnlargedSoftening} &
+             all}};
+  };
+  auto same = [&](const std::vector<Drawn>& items, const PixelRect& area, KeptTurns& turns) {
+    std::vector<std::uint32_t> kept(static_cast<size_t>(kW) * kH, 0xFF203040u), fresh = kept;
+    composeArea(kept.data(), kW, area, items, 0, 1, 0x203040u, &turns);
+    composeArea(fresh.data(), kW, area, items, 0, 1, 0x203040u);
+    turns.endFrame();
+    return kept == fresh;
+  };
+  KeptTurns turns;
+  turns.setBudget(8 * all.area());
+  for (int round = 0; round < 3; ++round)
+    for (const double angle : {15, 75, 135, 195, 255, 315})
+      ASSERT_TRUE(same(drawn(first, 1, angle), all, turns)) << round << ", " << angle;
+  EXPECT_EQ(turns.count(), 6u) << "drawn from the six kept, none added";
+  const long long oneTurn = turns.pixels() / 6;
+  EXPECT_TRUE(same(drawn(second, 2, 15), all, turns)) << "a new painting at a kept angle";
+  EXPECT_TRUE(same(drawn(first, 1, 15), {40, 30, 101, 77}, turns)) << "a part of a kept turn";
+  EXPECT_TRUE(same(drawn(first, 1, 15.001), all, turns)) << "close to a kept angle";
+  EXPECT_EQ(turns.count(), 9u);
+  // Many angles in one frame.
+  std::vector<std::uint32_t> out(static_cast<size_t>(kW) * kH);
+  for (int angle = 0; angle < 40; ++angle)
+    composeArea(out.data(), kW, all, drawn(first, 1, angle), 0, 1, 0, &turns);
+  EXPECT_EQ(turns.count(), KeptTurns::kMostTurns);
+  turns.setBudget(3 * oneTurn);
+  EXPECT_TRUE(same(drawn(first, 1, 50), all, turns));
+  EXPECT_LE(turns.pixels(), 3 * oneTurn);
+  const size_t kept = turns.count();
+  turns.setBudget(1);
+  EXPECT_TRUE(same(drawn(first, 1, 77), all, turns)) << "a turn too big to keep";
+  EXPECT_EQ(turns.count(), kept);
+  for (std::uint64_t frame = 0; frame <= KeptTurns::kFramesKept; ++frame) turns.endFrame();
+  EXPECT_EQ(turns.pixels(), 0);
+}
+
 // A 200 x 100 rectangle softened, narrow and wide: its coverage adds up to its area, is whole in
 // its middle, clear far outside, and the same on either side of its centre, each way.
 TEST(Soften, AShadowKeepsItsShapesWeightAroundItsPlace) {
