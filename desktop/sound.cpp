@@ -65,7 +65,7 @@ std::vector<std::int16_t> loadLoop(const std::string& wavFile) {
 
 }  // namespace
 
-SpinSound::SpinSound(const std::string& wavFile) {
+SpinSound::SpinSound(const std::string& wavFile, WhenSilent whenSilent) : whenSilent_(whenSilent) {
   quietAlsa();
   // Holds its own reference on the audio subsystem so the shell need not have opened it.
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -81,6 +81,33 @@ SpinSound::SpinSound(const std::string& wavFile) {
     return;
   }
   voices_.reserve(kMostVoices);
+  // Opened once here, so that a game with no sound device says so as it starts.
+  device_ = openDevice();
+  if (device_ == 0) {
+    noSound(SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  available_ = true;
+  // The keeper closes it at once: nothing plays before a spin.
+  if (whenSilent_ == WhenSilent::Close) keeper_ = std::thread(&SpinSound::keepDevice, this);
+}
+
+SpinSound::~SpinSound() {
+  if (!available_) return;
+  if (keeper_.joinable()) {
+    {
+      std::lock_guard lock(deviceLock_);
+      quit_ = true;
+    }
+    deviceAsked_.notify_one();
+    keeper_.join();
+  }
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+SDL_AudioDeviceID SpinSound::openDevice() {
   SDL_AudioSpec want{};
   want.freq = kRate;
   want.format = AUDIO_S16SYS;
@@ -89,52 +116,87 @@ SpinSound::SpinSound(const std::string& wavFile) {
   want.callback = &SpinSound::mix;
   want.userdata = this;
   // SDL converts to whatever the device takes.
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-  if (device_ == 0) {
-    noSound(SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return;
+  return SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+}
+
+bool SpinSound::deviceOpen() {
+  std::lock_guard lock(deviceLock_);
+  return device_ != 0;
+}
+
+void SpinSound::keepDevice() {
+  std::unique_lock lock(deviceLock_);
+  for (;;) {
+    deviceAsked_.wait(lock, [this] { return quit_ || wantOpen_ != (device_ != 0); });
+    if (quit_) return;
+    // Opening and closing wait on the sound system and on SDL's thread: done unlocked, so
+    // that update() never waits for them.
+    SDL_AudioDeviceID device = device_;
+    lock.unlock();
+    if (device == 0) {
+      device = openDevice();
+      if (device != 0) SDL_PauseAudioDevice(device, 0);
+    } else {
+      SDL_CloseAudioDevice(device);
+      device = 0;
+    }
+    lock.lock();
+    device_ = device;
+    if (wantOpen_ && device_ == 0) {
+      // Gone since the start (unplugged): silent until the next spin tries again.
+      if (!saidFailed_) noSound(SDL_GetError());
+      saidFailed_ = true;
+      wantOpen_ = false;
+      // Nothing mixes them now: they are gone as if faded.
+      std::lock_guard voices(voicesLock_);
+      voices_.clear();
+    }
   }
 }
 
-SpinSound::~SpinSound() {
-  if (device_ == 0) return;
-  SDL_CloseAudioDevice(device_);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+void SpinSound::run(bool on) {
+  running_ = on;
+  if (whenSilent_ == WhenSilent::Pause) {
+    SDL_PauseAudioDevice(device_, on ? 0 : 1);
+    return;
+  }
+  {
+    std::lock_guard lock(deviceLock_);
+    wantOpen_ = on;
+  }
+  deviceAsked_.notify_one();
 }
 
 void SpinSound::update(bool playing) {
-  if (device_ == 0) return;
+  if (!available_) return;
   if (playing == playing_) {
     if (playing_ || !running_) return;
-    SDL_LockAudioDevice(device_);
-    const bool faded = voices_.empty();
-    SDL_UnlockAudioDevice(device_);
-    if (faded) {
-      SDL_PauseAudioDevice(device_, 1);
-      running_ = false;
+    bool faded = false;
+    {
+      std::lock_guard lock(voicesLock_);
+      faded = voices_.empty();
     }
+    if (faded) run(false);
     return;
   }
   playing_ = playing;
-  SDL_LockAudioDevice(device_);
-  if (playing) {
-    // A loop still fading out finishes while a fresh one fades in.
-    if (voices_.size() == kMostVoices) voices_.erase(voices_.begin());
-    voices_.push_back({0, 0, std::max(1, kUnity / (kRate * kFadeInMs / 1000))});
-  } else if (!voices_.empty()) {
-    voices_.back().step = -std::max(1, kUnity / (kRate * kFadeOutMs / 1000));
+  {
+    std::lock_guard lock(voicesLock_);
+    if (playing) {
+      // A loop still fading out finishes while a fresh one fades in.
+      if (voices_.size() == kMostVoices) voices_.erase(voices_.begin());
+      voices_.push_back({0, 0, std::max(1, kUnity / (kRate * kFadeInMs / 1000))});
+    } else if (!voices_.empty()) {
+      voices_.back().step = -std::max(1, kUnity / (kRate * kFadeOutMs / 1000));
+    }
   }
-  SDL_UnlockAudioDevice(device_);
-  if (playing && !running_) {
-    SDL_PauseAudioDevice(device_, 0);
-    running_ = true;
-  }
+  if (playing && !running_) run(true);
 }
 
-// On the device's thread, under its lock.
+// On the device's thread.
 void SpinSound::mix(void* self, Uint8* stream, int bytes) {
   auto& sound = *static_cast<SpinSound*>(self);
+  std::lock_guard lock(sound.voicesLock_);
   auto* out = reinterpret_cast<std::int16_t*>(stream);
   const size_t frames = static_cast<size_t>(bytes) / (sizeof(std::int16_t) * kChannels);
   std::fill_n(out, frames * kChannels, std::int16_t{0});

@@ -85,7 +85,8 @@ GameWindow::GameWindow(Session& session) : session_(session) {
   openOutput();
   renderer_->showAds(&session.ads());
   renderer_->showSaveFailures(&session.game().stores().writeFailures());
-  sound_ = std::make_unique<SpinSound>(assetDir() + "/sounds/spin.wav");
+  sound_ =
+      std::make_unique<SpinSound>(assetDir() + "/sounds/spin.wav", SpinSound::WhenSilent::Close);
   SDL_StopTextInput();
   SDL_AddEventWatch(&GameWindow::watchApp, this);
 }

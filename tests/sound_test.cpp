@@ -10,28 +10,49 @@
 namespace roleta {
 namespace {
 
-// The device runs only while a voice sounds: started by a spin, paused once the stop has faded
-// out, so a game at rest leaves the sound card alone, and started again by the next spin.
+// Waits up to a few seconds for done(), updating the sound as a shell does each tick.
+template <typename Done>
+bool within(SpinSound& sound, bool playing, Done done) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done() && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    sound.update(playing);
+  }
+  return done();
+}
+
+// The device runs only while a voice sounds: started by a spin, paused or closed once the stop
+// has faded out, so a game at rest leaves the sound card alone (a device paused still has SDL's
+// thread play silence to it), and started again by the next spin.
 TEST(SpinSound, TheDeviceRunsOnlyWhileAVoiceSounds) {
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-  SpinSound sound(ROLETA_ASSET_DIR "/sounds/spin.wav");
-  ASSERT_TRUE(sound.available());
-  EXPECT_FALSE(sound.sounding()) << "nothing plays before a spin";
-  sound.update(false);
-  EXPECT_FALSE(sound.sounding());
-  for (int spin = 0; spin < 2; ++spin) {
-    sound.update(true);
-    EXPECT_TRUE(sound.sounding());
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  using enum SpinSound::WhenSilent;
+  for (const SpinSound::WhenSilent whenSilent : {Pause, Close}) {
+    SCOPED_TRACE(whenSilent == Pause ? "paused" : "closed");
+    SpinSound sound(ROLETA_ASSET_DIR "/sounds/spin.wav", whenSilent);
+    ASSERT_TRUE(sound.available());
+    EXPECT_FALSE(sound.sounding()) << "nothing plays before a spin";
+    sound.update(false);
+    EXPECT_FALSE(sound.sounding());
+    auto closed = [&] { return whenSilent == Pause ? sound.deviceOpen() : !sound.deviceOpen(); };
+    EXPECT_TRUE(within(sound, false, closed)) << "kept open only when paused";
+    for (int spin = 0; spin < 2; ++spin) {
+      sound.update(true);
+      EXPECT_TRUE(sound.sounding());
+      EXPECT_TRUE(within(sound, true, [&] { return sound.deviceOpen(); }));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      sound.update(true);
+      sound.update(false);
+      EXPECT_TRUE(sound.sounding()) << "the stop fades out first";
+      EXPECT_TRUE(within(sound, false, [&] { return !sound.sounding(); }))
+          << "silent once faded out, spin " << spin;
+      EXPECT_TRUE(within(sound, false, closed)) << "spin " << spin;
+    }
+    // A spin at once after another's stop: the device is wanted again before it is closed.
     sound.update(true);
     sound.update(false);
-    EXPECT_TRUE(sound.sounding()) << "the stop fades out first";
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (sound.sounding() && std::chrono::steady_clock::now() < giveUp) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      sound.update(false);
-    }
-    EXPECT_FALSE(sound.sounding()) << "paused once faded out, spin " << spin;
+    EXPECT_TRUE(within(sound, false, [&] { return !sound.sounding(); }));
+    EXPECT_TRUE(within(sound, false, closed));
   }
 }
 

@@ -87,7 +87,8 @@ BrowserPage::BrowserPage(Session& session, LastingFolder& saves)
   openOutput();
   renderer_->showAds(&session.ads());
   renderer_->showSaveFailures(&session.game().stores().writeFailures());
-  sound_ = std::make_unique<SpinSound>(assetDir() + "/sounds/spin.wav");
+  sound_ =
+      std::make_unique<SpinSound>(assetDir() + "/sounds/spin.wav", SpinSound::WhenSilent::Pause);
   page_listen();
 }
 
