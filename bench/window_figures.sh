@@ -19,19 +19,27 @@ seconds=10
 source "$(dirname "$0")/xvfb.sh"
 [ "$way" = gpu ] && export SDL_RENDER_DRIVER=opengl
 
-ticks=$(getconf CLK_TCK)
-# CPU seconds a process has used so far.
-cpu() { awk -v t="$ticks" '{ printf "%.3f", ($14 + $15) / t }' "/proc/$1/stat"; }
+# The nanoseconds each thread of a process has run so far, from the scheduler, a "tid ns" line
+# each: /proc/PID/stat counts in hundredths of a second, as much as a resting game uses in 10 s.
+threads() {
+  for t in /proc/"$1"/task/*; do echo "${t##*/} $(cut -d' ' -f1 "$t/schedstat" 2>/dev/null)"; done
+}
+# CPU seconds a second over the window between two such lists, of the threads alive at both
+# ends (the game's sound device opens and closes a second or more outside each window).
+perSecond() {
+  join <(sort <<<"$1") <(sort <<<"$2") |
+    awk -v s=$seconds '{ t += $3 - $2 } END { printf "%.5f", t / 1e9 / s }'
+}
 peak() { awk '/VmHWM/ { print $2 }' "/proc/$1/status"; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", (b > 0) ? a / b : 0 }'; }
 
 # The bare program: its CPU over the same seconds, and its peak memory.
 "$bare" "$way" $((seconds + 2)) &
 barePid=$!
 sleep 1
-before=$(cpu $barePid)
+before=$(threads $barePid)
 sleep $seconds
-bareCpu=$(awk -v a="$(cpu $barePid)" -v b="$before" -v s=$seconds 'BEGIN { printf "%.4f", (a - b) / s }')
+bareCpu=$(perSecond "$before" "$(threads $barePid)")
 barePeak=$(peak $barePid)
 wait $barePid
 
@@ -48,20 +56,20 @@ read -r x y < <(awk -v w="$WIDTH" -v h="$HEIGHT" 'BEGIN {
   printf "%d %d\n", (w - 720 * s) / 2 + 360 * s, (h - 1280 * s) / 2 + 1010 * s }')
 xdotool mousemove --window "$window" "$x" "$y" click 1
 sleep 3
-before=$(cpu $gamePid)
+before=$(threads $gamePid)
 sleep $seconds
-idleCpu=$(awk -v a="$(cpu $gamePid)" -v b="$before" -v s=$seconds 'BEGIN { printf "%.4f", (a - b) / s }')
+idleCpu=$(perSecond "$before" "$(threads $gamePid)")
 xdotool key --window "$window" space
 sleep 1
-before=$(cpu $gamePid)
+before=$(threads $gamePid)
 sleep $seconds
-spinCpu=$(awk -v a="$(cpu $gamePid)" -v b="$before" -v s=$seconds 'BEGIN { printf "%.4f", (a - b) / s }')
+spinCpu=$(perSecond "$before" "$(threads $gamePid)")
 # Stopped, the wheel slows down and shows its result; then idle again.
 xdotool key --window "$window" space
 sleep 6
-before=$(cpu $gamePid)
+before=$(threads $gamePid)
 sleep $seconds
-afterCpu=$(awk -v a="$(cpu $gamePid)" -v b="$before" -v s=$seconds 'BEGIN { printf "%.4f", (a - b) / s }')
+afterCpu=$(perSecond "$before" "$(threads $gamePid)")
 gamePeak=$(peak $gamePid)
 xdotool key --window "$window" Escape
 wait $gamePid

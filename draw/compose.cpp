@@ -77,26 +77,34 @@ void turnHalf(const Canvas& src, const Affine& m, std::vector<std::uint32_t>& ou
                {half.x0 + 1, half.y0 + 1, half.x1 + 1, half.y1 + 1});
 }
 
+// The half pixels enlargedTwiceOver reads for the output pixels r.
+PixelRect halfFor(const PixelRect& r) {
+  return {(r.x0 - 1) >> 1, (r.y0 - 1) >> 1, ((r.x1 - 2) >> 1) + 2, ((r.y1 - 2) >> 1) + 2};
+}
+
 // A piece turned at twice its size or more is turned at half the output's size and then
 // enlarged twice: a quarter of the samples go through the turn, and each pixel is then blended from
 // its four nearest. The half samples lie where the output's pixels put them, whatever the area, so
-// any part of the area comes out as the whole does.
+// any part of the area comes out as the whole does. A turn kept is of all the piece's bounds.
 void turnedEnlarged(const Drawn& d, std::uint32_t* pixels, std::ptrdiff_t stride,
                     const PixelRect& r, KeptTurns* turns) {
-  // The half pixels enlargedTwiceOver reads for r.
-  const PixelRect half{(r.x0 - 1) >> 1, (r.y0 - 1) >> 1, ((r.x1 - 2) >> 1) + 2,
-                       ((r.y1 - 2) >> 1) + 2};
-  const std::vector<std::uint32_t>* turned = turns ? turns->find(d, half) : nullptr;
-  if (turned == nullptr) {
-    static thread_local std::vector<std::uint32_t> scratch;
-    std::vector<std::uint32_t>* into = turns ? turns->add(d, half) : nullptr;
-    if (into == nullptr) into = &scratch;
-    turnHalf(*d.piece->canvas, d.m, *into, half);
-    turned = into;
+  KeptTurns::Turn* kept = turns ? turns->find(d) : nullptr;
+  if (kept == nullptr && turns != nullptr) {
+    kept = turns->add(d, halfFor(d.bounds));
+    if (kept != nullptr) turnHalf(*d.piece->canvas, d.m, kept->pixels, kept->half);
+  }
+  static thread_local std::vector<std::uint32_t> scratch;
+  PixelRect half = halfFor(r);
+  const std::uint32_t* turned = nullptr;
+  if (kept != nullptr) {
+    half = kept->half;
+    turned = kept->pixels.data();
+  } else {
+    turnHalf(*d.piece->canvas, d.m, scratch, half);
+    turned = scratch.data();
   }
   const int w = half.width();
-  const std::uint32_t* at =
-      turned->data() - static_cast<std::ptrdiff_t>(half.y0 + 1) * w - (half.x0 + 1);
+  const std::uint32_t* at = turned - static_cast<std::ptrdiff_t>(half.y0 + 1) * w - (half.x0 + 1);
   enlargedTwiceOver(at, w, pixels, stride, r, d.tint);
 }
 
@@ -302,17 +310,17 @@ bool sameTurn(const Affine& a, const Affine& b) {
 
 }  // namespace
 
-const std::vector<std::uint32_t>* KeptTurns::find(const Drawn& d, const PixelRect& half) {
+KeptTurns::Turn* KeptTurns::find(const Drawn& d) {
   for (Turn& t : turns_)
-    if (t.serial == d.serial && t.half == half && sameTurn(t.m, d.m)) {
+    if (t.serial == d.serial && sameTurn(t.m, d.m)) {
       t.frame = frame_;
       t.use = ++uses_;
-      return &t.pixels;
+      return &t;
     }
   return nullptr;
 }
 
-std::vector<std::uint32_t>* KeptTurns::add(const Drawn& d, const PixelRect& half) {
+KeptTurns::Turn* KeptTurns::add(const Drawn& d, const PixelRect& half) {
   const long long size = half.area();
   if (size > budget_) return nullptr;
   auto oldest = [this] {
@@ -327,7 +335,7 @@ std::vector<std::uint32_t>* KeptTurns::add(const Drawn& d, const PixelRect& half
   t.half = half;
   t.frame = frame_;
   t.use = ++uses_;
-  return &t.pixels;
+  return &t;
 }
 
 void KeptTurns::endFrame() {

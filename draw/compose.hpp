@@ -52,17 +52,7 @@ class KeptTurns {
   static constexpr size_t kMostTurns = 12;
   static constexpr std::uint64_t kFramesKept = 12;
 
-  // The half-size pixels d was turned into over the half area half, if kept.
-  const std::vector<std::uint32_t>* find(const Drawn& d, const PixelRect& half);
-  // Room to turn d into over half, kept from now on; none when it would not fit the budget.
-  std::vector<std::uint32_t>* add(const Drawn& d, const PixelRect& half);
-  void endFrame();
-  void setBudget(long long pixels) { budget_ = pixels; }
-  void clear() { turns_.clear(); }
-  size_t count() const { return turns_.size(); }
-  long long pixels() const;
-
- private:
+  // A piece turned at half size over the half pixels half, one in from half's corner.
   struct Turn {
     std::uint64_t serial = 0;
     Affine m;
@@ -70,6 +60,18 @@ class KeptTurns {
     std::vector<std::uint32_t> pixels;
     std::uint64_t frame = 0, use = 0;
   };
+  // The turn kept for d, if any.
+  Turn* find(const Drawn& d);
+  // A turn for d over half, kept from now on, for its pixels to be filled; none when it would
+  // not fit the budget.
+  Turn* add(const Drawn& d, const PixelRect& half);
+  void endFrame();
+  void setBudget(long long pixels) { budget_ = pixels; }
+  void clear() { turns_.clear(); }
+  size_t count() const { return turns_.size(); }
+  long long pixels() const;
+
+ private:
   std::vector<Turn> turns_;
   std::uint64_t frame_ = 0, uses_ = 0;
   long long budget_ = 0;

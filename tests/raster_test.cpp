@@ -318,8 +318,8 @@ TEST(Compose, AFrameOverItsKeptBackdropIsTheFrameDrawnWhole) {
 }
 
 // A spinning face back at an angle it was drawn at is drawn from the turn kept for it, as it
-// would be drawn afresh; another painting of the face, another part of it or another angle is
-// turned anew; the turns kept stay within their count and budget, and go once not drawn lately.
+// would be drawn afresh, and so is any part of it; another painting of the face or another angle
+// is turned anew; the turns kept stay within their count and budget, and go once not drawn lately.
 TEST(Compose, AFaceBackAtAnAngleItWasDrawnAtIsDrawnFromItsKeptTurn) {
   static constexpr int kW = 160, kH = 150, kSide = 37;
   auto face = [](std::uint32_t seed) {
@@ -364,6 +364,9 @@ TEST(Compose, AFaceBackAtAnAngleItWasDrawnAtIsDrawnFromItsKeptTurn) {
   EXPECT_TRUE(same(drawn(second, 2, 15), all, turns)) << "a new painting at a kept angle";
   EXPECT_TRUE(same(drawn(first, 1, 15), {40, 30, 101, 77}, turns)) << "a part of a kept turn";
   EXPECT_TRUE(same(drawn(first, 1, 15.001), all, turns)) << "close to a kept angle";
+  EXPECT_EQ(turns.count(), 8u) << "the part drawn from its whole turn";
+  EXPECT_TRUE(same(drawn(first, 1, 200), {30, 60, 77, 140}, turns)) << "a part first";
+  EXPECT_TRUE(same(drawn(first, 1, 200), all, turns)) << "then the whole";
   EXPECT_EQ(turns.count(), 9u);
   // Many angles in one frame.
   std::vector<std::uint32_t> out(static_cast<size_t>(kW) * kH);
