@@ -327,7 +327,7 @@ KeptTurns::Turn* KeptTurns::add(const Drawn& d, const PixelRect& half) {
     return std::min_element(turns_.begin(), turns_.end(),
                             [](const Turn& a, const Turn& b) { return a.use < b.use; });
   };
-  while (!turns_.empty() && (turns_.size() >= kMostTurns || pixels() + size > budget_))
+  while (!turns_.empty() && (turns_.size() >= mostTurns_ || pixels() + size > budget_))
     turns_.erase(oldest());
   Turn& t = turns_.emplace_back();
   t.serial = d.serial;

@@ -45,11 +45,11 @@ std::vector<PixelRect> changedAreas(const std::vector<Drawn>& items,
 
 // A spinning face's smear as turned at half the output's size, kept for the angles it comes back
 // to: a wheel turning a whole number of slices a tick is drawn at the same few angles over and
-// over, and a face at a kept angle is only enlarged. At most kMostTurns are kept, within a budget
+// over, and a face at a kept angle is only enlarged. At most mostTurns are kept, within a budget
 // of pixels, the least recently drawn going first; one not drawn for kFramesKept frames goes.
 class KeptTurns {
  public:
-  static constexpr size_t kMostTurns = 12;
+  explicit KeptTurns(size_t mostTurns) : mostTurns_(mostTurns) {}
   static constexpr std::uint64_t kFramesKept = 12;
 
   // A piece turned at half size over the half pixels half, one in from half's corner.
@@ -73,6 +73,7 @@ class KeptTurns {
 
  private:
   std::vector<Turn> turns_;
+  size_t mostTurns_;
   std::uint64_t frame_ = 0, uses_ = 0;
   long long budget_ = 0;
 };

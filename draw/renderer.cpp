@@ -115,7 +115,8 @@ struct Renderer::Impl {
   std::vector<int> ordinals;  // the count of the view each item belongs to
   std::vector<char> changed;
   Backdrop backdrop;
-  KeptTurns turns;
+  // A wheel turning two slices a tick is drawn at six angles.
+  KeptTurns turns{6};
   KeptFrame kept;
   std::vector<SDL_Rect> rects;
   LookCache::Found found;

@@ -354,7 +354,8 @@ TEST(Compose, AFaceBackAtAnAngleItWasDrawnAtIsDrawnFromItsKeptTurn) {
     turns.endFrame();
     return kept == fresh;
   };
-  KeptTurns turns;
+  constexpr size_t kMostTurns = 12;
+  KeptTurns turns(kMostTurns);
   turns.setBudget(8 * all.area());
   for (int round = 0; round < 3; ++round)
     for (const double angle : {15, 75, 135, 195, 255, 315})
@@ -372,7 +373,7 @@ TEST(Compose, AFaceBackAtAnAngleItWasDrawnAtIsDrawnFromItsKeptTurn) {
   std::vector<std::uint32_t> out(static_cast<size_t>(kW) * kH);
   for (int angle = 0; angle < 40; ++angle)
     composeArea(out.data(), kW, all, drawn(first, 1, angle), 0, 1, 0, &turns);
-  EXPECT_EQ(turns.count(), KeptTurns::kMostTurns);
+  EXPECT_EQ(turns.count(), kMostTurns);
   turns.setBudget(3 * oneTurn);
   EXPECT_TRUE(same(drawn(first, 1, 50), all, turns));
   EXPECT_LE(turns.pixels(), 3 * oneTurn);
