@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "draw/pixels.hpp"
@@ -186,15 +185,19 @@ std::vector<PixelRect> changedAreas(const std::vector<Drawn>& items,
   if (items.size() == previous.size() &&
       std::equal(items.begin(), items.end(), previous.begin(), same))
     return areas;
-  std::unordered_multimap<std::uint64_t, size_t> before;
-  before.reserve(previous.size());
-  for (size_t i = 0; i < previous.size(); ++i) before.emplace(previous[i].serial, i);
-  std::vector<char> matched(previous.size(), 0);
+  // The frame before's pieces by serial, kept from frame to frame so that a frame allocates
+  // nothing to find them.
+  static thread_local std::vector<std::pair<std::uint64_t, size_t>> before;
+  static thread_local std::vector<char> matched;
+  before.clear();
+  for (size_t i = 0; i < previous.size(); ++i) before.emplace_back(previous[i].serial, i);
+  std::sort(before.begin(), before.end());
+  matched.assign(previous.size(), 0);
   for (size_t i = 0; i < items.size(); ++i) {
     const Drawn& d = items[i];
     bool stayed = false;
-    auto [from, to] = before.equal_range(d.serial);
-    for (auto it = from; it != to && !stayed; ++it)
+    for (auto it = std::lower_bound(before.begin(), before.end(), std::pair{d.serial, size_t{0}});
+         it != before.end() && it->first == d.serial && !stayed; ++it)
       if (!matched[it->second] && same(previous[it->second], d))
         matched[it->second] = stayed = true;
     changed[i] = !stayed;
