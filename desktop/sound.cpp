@@ -119,7 +119,7 @@ SDL_AudioDeviceID SpinSound::openDevice() {
   return SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
 }
 
-bool SpinSound::deviceOpen() {
+bool SpinSound::deviceOpen() const {
   std::lock_guard lock(deviceLock_);
   return device_ != 0;
 }

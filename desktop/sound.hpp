@@ -33,8 +33,8 @@ class SpinSound {
   SpinSound& operator=(const SpinSound&) = delete;
 
   // Called once a display tick with whether the spin sound should be heard. The device runs only
-  // while a voice sounds: once the last has faded out it is paused, and a shell may stop its own
-  // audio with it (a page suspends its audio context).
+  // while a voice sounds: once the last has faded out it is paused or closed, and a shell may
+  // stop its own audio with it (a page suspends its audio context).
   void update(bool playing);
   // Whether a sound device opened at the start.
   bool available() const { return available_; }
@@ -42,7 +42,7 @@ class SpinSound {
   bool sounding() const { return running_; }
   // Whether a device is open now: closed a moment after the loop faded out when the sound closes
   // it, open and paused otherwise.
-  bool deviceOpen();
+  bool deviceOpen() const;
 
  private:
   struct Voice {
@@ -65,7 +65,7 @@ class SpinSound {
   bool playing_ = false;
   bool running_ = false;
 
-  std::mutex deviceLock_;  // over what follows
+  mutable std::mutex deviceLock_;  // over what follows
   std::condition_variable deviceAsked_;
   SDL_AudioDeviceID device_ = 0;
   bool wantOpen_ = false, quit_ = false, saidFailed_ = false;
