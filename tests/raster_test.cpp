@@ -203,8 +203,8 @@ TEST(Compose, APieceMovedByWholePixelsIsLaidOverPixelByPixel) {
 
 // A piece turned at twice its size or more (a smear) is turned at half the output's size, then
 // enlarged twice: each pixel is the over() of the blend of the four half-size samples nearest its
-// centre (down, then across, by a quarter and three quarters), and comes out the same whatever
-// part of the piece an area draws, in parts of any width and oddness, plain and tinted.
+// centre (down, then across, by a quarter and three quarters, rounded up), and comes out the same
+// whatever part of the piece an area draws, in parts of any width and oddness, plain and tinted.
 TEST(Compose, APieceTurnedAtTwiceItsSizeIsItsHalfSizeTurnEnlarged) {
   constexpr int kW = 150, kH = 130, kSide = 37;
   Piece piece;
@@ -237,10 +237,14 @@ TEST(Compose, APieceTurnedAtTwiceItsSizeIsItsHalfSizeTurnEnlarged) {
       resampleOver(*piece.canvas, Affine::translate(1, 1) * Affine::scaling(0.5, 0.5) * m,
                    half.data(), hs, {0, 0, static_cast<int>(hs), kH / 2 + 3});
       auto at = [&](int i, int j) { return half[static_cast<size_t>((j + 1) * hs + i + 1)]; };
-      auto mix = [](std::uint32_t a, std::uint32_t b, std::uint32_t wb) {
+      // b's share is three quarters where nearB, else a quarter: two halvings rounded up.
+      auto mix = [](std::uint32_t a, std::uint32_t b, bool nearB) {
         std::uint32_t p = 0;
-        for (int shift : {0, 8, 16, 24})
-          p |= ((a >> shift & 255) * (256 - wb) + (b >> shift & 255) * wb) >> 8 << shift;
+        for (int shift : {0, 8, 16, 24}) {
+          const std::uint32_t ca = a >> shift & 255, cb = b >> shift & 255;
+          const std::uint32_t near = nearB ? cb : ca, both = (ca + cb + 1) / 2;
+          p |= (near + both + 1) / 2 << shift;
+        }
         return p;
       };
       std::vector<std::uint32_t> whole = under;
@@ -248,7 +252,7 @@ TEST(Compose, APieceTurnedAtTwiceItsSizeIsItsHalfSizeTurnEnlarged) {
       for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
           const int i = (x - 1) >> 1, j = (y - 1) >> 1;
-          const std::uint32_t wx = x % 2 ? 64 : 192, wy = y % 2 ? 64 : 192;
+          const bool wx = x % 2 == 0, wy = y % 2 == 0;
           std::uint32_t p =
               mix(mix(at(i, j), at(i, j + 1), wy), mix(at(i + 1, j), at(i + 1, j + 1), wy), wx);
           if (!tint.none()) p = tinted(p, 160, 200 * 160 >> 8);
