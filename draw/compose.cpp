@@ -41,8 +41,21 @@ void fillSolid(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& r,
   }
 }
 
+#if defined(ROLETA_AVX2)
+// overRow eight at a time; gives the pixel it stopped at.
+__attribute__((target("avx2"))) int overRowEight(const std::uint32_t* in, std::uint32_t* out, int x,
+                                                 int x1) {
+  for (; x + 8 <= x1; x += 8)
+    layEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x)), out + x);
+  return x;
+}
+#endif
+
 // Pixels x to x1 of a row laid over out: opaque ones copied, clear ones skipped, the rest over().
 void overRow(const std::uint32_t* in, std::uint32_t* out, int x, int x1) {
+#if defined(ROLETA_AVX2)
+  if (hasWideLanes()) x = overRowEight(in, out, x, x1);
+#endif
 #if defined(__SSE2__)
   for (; x + 4 <= x1; x += 4)
     layFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)), out + x);

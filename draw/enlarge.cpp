@@ -76,21 +76,13 @@ __attribute__((target("avx2"))) int acrossEight(const std::uint32_t* down, int c
   // An even pixel lies nearer the right of its two columns, an odd one nearer the left.
   const __m256i nearer = _mm256_setr_epi32(1, 1, 2, 2, 3, 3, 4, 4);
   const __m256i farther = _mm256_setr_epi32(0, 2, 1, 3, 2, 4, 3, 5);
-  const __m256i zero = _mm256_setzero_si256(), opaque = _mm256_set1_epi32(255);
   for (; x + 8 <= x1; x += 8) {
     const __m256i cols =
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(down + (((x - 1) >> 1) - c0)));
     __m256i src = quarterWayEight(_mm256_permutevar8x32_epi32(cols, nearer),
                                   _mm256_permutevar8x32_epi32(cols, farther));
     if (!plain) src = tintEight(src, mulWide);
-    const __m256i alphas = _mm256_srli_epi32(src, 24);
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alphas, zero)) == -1) continue;
-    auto* at = reinterpret_cast<__m256i*>(line + x);
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alphas, opaque)) == -1) {
-      _mm256_storeu_si256(at, src);
-      continue;
-    }
-    _mm256_storeu_si256(at, overEight(src, _mm256_loadu_si256(at)));
+    layEight(src, line + x);
   }
   return x;
 }

@@ -114,6 +114,17 @@ ROLETA_WIDE __m256i overEight(__m256i src, __m256i dst) {
       overLanesWide(_mm256_unpacklo_epi8(src, zero), _mm256_unpacklo_epi8(dst, zero)),
       overLanesWide(_mm256_unpackhi_epi8(src, zero), _mm256_unpackhi_epi8(dst, zero)));
 }
+
+// layFour for eight pixels.
+ROLETA_WIDE void layEight(__m256i src, std::uint32_t* at) {
+  const __m256i alphas = _mm256_srli_epi32(src, 24);
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alphas, _mm256_setzero_si256())) == -1) return;
+  auto* to = reinterpret_cast<__m256i*>(at);
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alphas, _mm256_set1_epi32(255))) == -1)
+    _mm256_storeu_si256(to, src);
+  else
+    _mm256_storeu_si256(to, overEight(src, _mm256_loadu_si256(to)));
+}
 #endif
 
 // A premultiplied pixel at alpha/256 of its opacity with its colour at rgb/256 (rgb already
