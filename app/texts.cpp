@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <filesystem>
 
 #include "app/facts.hpp"
@@ -33,25 +34,39 @@ class TextsReader {
     throw TextsError(t_.file_ + ": " + std::string(path) + ": " + what);
   }
 
+  // Takes in the text v, found at path (or at its entry index of the list there).
+  void take(const JsonValue& v, std::string_view path, int index = -1) {
+    auto where = [&] {
+      return index < 0 ? std::string(path) : std::string(path) + "/" + std::to_string(index);
+    };
+    if (v.GetStringLength() > kMaxTextBytes)
+      fail(where(), "is longer than " + std::to_string(kMaxTextBytes) + " bytes");
+    if (t_.texts_.size() == kMaxTexts)
+      fail(where(), "more than " + std::to_string(kMaxTexts) + " texts");
+    t_.texts_.emplace_back(textOf(v));
+  }
+
   // Reads v, found at path, into its entry.
   void walk(const JsonValue& v, std::string& path, int depth, GameTexts::Entry& entry) {
     if (depth > kMaxTextsDepth) fail(path, "nested deeper than " + std::to_string(kMaxTextsDepth));
     if (v.IsString()) {
-      if (v.GetStringLength() > kMaxTextBytes)
-        fail(path, "is longer than " + std::to_string(kMaxTextBytes) + " bytes");
-      if (t_.texts_.size() == kMaxTexts)
-        fail(path, "more than " + std::to_string(kMaxTexts) + " texts");
       entry = {Kind::Text, static_cast<std::uint32_t>(t_.texts_.size()), 1};
-      t_.texts_.emplace_back(textOf(v));
+      take(v, path);
     } else if (v.IsArray()) {
       const auto first = static_cast<std::uint32_t>(t_.texts_.size());
-      bool allTexts = true;
-      for (rapidjson::SizeType i = 0; i < v.Size(); ++i) {
-        allTexts = allTexts && v[i].IsString();
-        step(v[i], path, std::to_string(i), depth);
+      const auto items = v.GetArray();
+      // A list of texts lies in one run of texts_, so it can be indexed by frame; its entries
+      // are found through it, not each under a path of its own.
+      if (std::all_of(items.begin(), items.end(),
+                      [](const JsonValue& i) { return i.IsString(); })) {
+        if (depth == kMaxTextsDepth && !items.Empty())
+          fail(path + "/0", "nested deeper than " + std::to_string(kMaxTextsDepth));
+        for (rapidjson::SizeType i = 0; i < v.Size(); ++i) take(v[i], path, static_cast<int>(i));
+        entry = {Kind::List, first, v.Size()};
+        return;
       }
-      // A list of texts lies in one run of texts_, so it can be indexed by frame.
-      entry = {allTexts ? Kind::List : Kind::Group, first, v.Size()};
+      for (rapidjson::SizeType i = 0; i < v.Size(); ++i) step(v[i], path, std::to_string(i), depth);
+      entry = {Kind::Group, first, v.Size()};
     } else if (v.IsObject()) {
       entry = {Kind::Group, 0, 0};
       for (const auto& m : v.GetObject()) {
@@ -133,11 +148,28 @@ GameTexts GameTexts::load(const std::string& file) {
   return parse(std::move(text), file);
 }
 
+std::optional<GameTexts::Entry> GameTexts::find(std::string_view ref) const {
+  if (auto it = refs_.find(ref); it != refs_.end()) return it->second;
+  // An entry of a list, "slices1/3", numbered from 0 as written.
+  const size_t slash = ref.rfind('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  const std::string_view number = ref.substr(slash + 1);
+  std::uint32_t index = 0;
+  const auto [end, fault] = std::from_chars(number.data(), number.data() + number.size(), index);
+  if (fault != std::errc() || end != number.data() + number.size() ||
+      (number.size() > 1 && number[0] == '0'))
+    return std::nullopt;
+  auto list = refs_.find(ref.substr(0, slash));
+  if (list == refs_.end() || list->second.kind != Entry::Kind::List || index >= list->second.count)
+    return std::nullopt;
+  return Entry{Entry::Kind::Text, list->second.first + index, 1};
+}
+
 const std::string& GameTexts::at(std::string_view ref, int frame) const {
   static const std::string none;
-  auto it = refs_.find(ref);
-  if (it == refs_.end()) return none;
-  const Entry& e = it->second;
+  const std::optional<Entry> found = find(ref);
+  if (!found) return none;
+  const Entry& e = *found;
   if (e.kind == Entry::Kind::Group) return none;
   if (e.kind == Entry::Kind::Text) return texts_[e.first];
   if (frame < 1 || static_cast<std::uint32_t>(frame) > e.count) return none;
@@ -145,9 +177,9 @@ const std::string& GameTexts::at(std::string_view ref, int frame) const {
 }
 
 GameTexts::Names GameTexts::names(std::string_view ref) const {
-  auto it = refs_.find(ref);
-  if (it == refs_.end()) return Names::Nothing;
-  switch (it->second.kind) {
+  const std::optional<Entry> e = find(ref);
+  if (!e) return Names::Nothing;
+  switch (e->kind) {
     case Entry::Kind::Text:
       return Names::Text;
     case Entry::Kind::List:

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -51,6 +52,8 @@ class GameTexts {
     std::uint32_t count = 1;
   };
   friend class TextsReader;
+  // The entry a reference names: one under its own path, or an entry of a list.
+  std::optional<Entry> find(std::string_view ref) const;
   std::string file_;
   std::string language_;
   std::vector<std::string> texts_;

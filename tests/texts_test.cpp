@@ -52,6 +52,9 @@ TEST(Texts, ShippedLanguagesLoadWithDistinctShortCards) {
     EXPECT_TRUE(t.at("decks/conseq", 42).empty());
     EXPECT_TRUE(t.at("decks/conseq/x").empty());
     EXPECT_TRUE(t.at("decks/conseq/99999999999999999999").empty());
+    EXPECT_TRUE(t.at("decks/conseq/040").empty());
+    EXPECT_EQ(t.names("decks/conseq/0"), GameTexts::Names::Text);
+    EXPECT_EQ(t.names("decks/conseq/0/0"), GameTexts::Names::Nothing);
     EXPECT_FALSE(t.at("slices2/11").empty());
     EXPECT_FALSE(t.at("gifts/9/title").empty());
     EXPECT_EQ(t.names("gifts"), GameTexts::Names::Nothing)
@@ -106,6 +109,7 @@ TEST(Texts, BrokenFilesNameTheFileThePathAndTheFault) {
        "malformed JSON at line 1, column 18: invalid encoding in string"},
       {"{\"ui\": {\"deep\": " + std::string(11'000, '[') + std::string(11'000, ']') + "}}",
        "ui/deep/0/0/0/0/0/0/0: nested deeper than 8"},
+      {"{\"ui\": {\"deep\": [[[[[[[\"x\"]]]]]]]}}", "ui/deep/0/0/0/0/0/0/0: nested deeper than 8"},
   };
   for (const auto& [text, message] : raw)
     EXPECT_EQ(faultOf(text), "texts/xx.json: " + message) << text;
