@@ -244,6 +244,10 @@ void LookCache::ask(const Key& key, Need need, double scale, const FrameView& vi
       return;
     }
   }
+  const std::uint64_t rank = ++rank_;
+  // A look asked for ahead that would wait for room is not asked for at all: work() would only
+  // drop it, and it is asked for again at the next walk.
+  if (need == Need::Ahead && !roomAhead(keepOrder(walk_, rank, 0))) return;
   const Content& content = contents_[static_cast<size_t>(key.content)];
   // Nothing of a look is painted further out than about twice the stage's size.
   LookContext context{texts_,        fonts_,        scale,        4000 * scale,
@@ -252,7 +256,7 @@ void LookCache::ask(const Key& key, Need need, double scale, const FrameView& vi
   job->key = key;
   job->need = need;
   job->walk = walk_;
-  job->rank = ++rank_;
+  job->rank = rank;
   job->scale = scale;
   job->owner = &view;
   job->atX = place.atX;
@@ -276,8 +280,7 @@ bool LookCache::work(Deadline deadline, Need upTo, FirstPart first) {
     if (job.need > upTo) break;
     // Looks asked for ahead wait while what is kept before them mostly takes the budget, so
     // they never push out what is.
-    if (job.need == Need::Ahead && !job.begun &&
-        keptBefore(keepOrder(job.walk, job.rank, 0)) > budget_ / 4 * 3) {
+    if (job.need == Need::Ahead && !job.begun && !roomBefore(keepOrder(job.walk, job.rank, 0))) {
       jobs_.pop_front();
       continue;
     }
@@ -292,8 +295,22 @@ bool LookCache::needing() const {
   return !jobs_.empty() && jobs_.front()->need == Need::Now;
 }
 
+bool LookCache::roomBefore(std::uint64_t order) const {
+  return keptBefore(order) <= budget_ / 4 * 3;
+}
+
+bool LookCache::roomAhead(std::uint64_t order) {
+  // What is kept before an order only grows through a walk, as the walk wants more and asks
+  // later: once there is no room at one order, there is none at any after it.
+  if (order >= noRoomFrom_) return false;
+  if (roomBefore(order)) return true;
+  noRoomFrom_ = order;
+  return false;
+}
+
 void LookCache::beginWalk() {
   std::erase_if(jobs_, [](const auto& j) { return j->need != Need::Now && !j->begun; });
+  noRoomFrom_ = std::numeric_limits<std::uint64_t>::max();
   ++walk_;
   rank_ = 0;
   shownRanks_ = std::numeric_limits<std::uint64_t>::max();

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -184,6 +185,10 @@ class LookCache {
   std::uint64_t keepOrder(std::uint64_t wanted, std::uint64_t rank, std::uint64_t used) const;
   // The bytes of the layers kept before this order.
   size_t keptBefore(std::uint64_t order) const;
+  // Whether a look asked for ahead at this order may be painted: what is kept before it leaves
+  // a quarter of the budget free. roomAhead() asks it of a look being asked for in a walk.
+  bool roomBefore(std::uint64_t order) const;
+  bool roomAhead(std::uint64_t order);
 
   const GameTexts& texts_;
   TextFonts& fonts_;
@@ -194,6 +199,8 @@ class LookCache {
   std::uint64_t walk_ = 0;
   std::uint64_t rank_ = 0;        // of the latest asking in this walk
   std::uint64_t shownRanks_ = 0;  // the asking for views shown take the ranks up to this
+  // In this walk, no look asked for ahead from this order on.
+  std::uint64_t noRoomFrom_ = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t serial_ = 0;
   std::uint64_t waited_ = 0;
   std::unordered_map<const nlohmann::json*, int> contentByLook_;
