@@ -40,6 +40,11 @@ void Motion::follow(const Stage& stage) {
   std::erase_if(followers_, [now](const auto& kv) { return now - kv.second.seenUs > 4 * kForgetUs; });
   for (auto& [view, f] : followers_) {
     const double rotation = view->placedRotation();
+    // Most views stand still where the stage puts them, and stay so.
+    if (rotation == f.rotation && f.drawn == f.target && f.speed == 0) {
+      f.atUs = now;
+      continue;
+    }
     double step = wrapped(rotation - f.rotation);
     if (f.speed > kTurning && step < 0) step += 360;
     if (f.speed < -kTurning && step > 0) step -= 360;
