@@ -9,12 +9,20 @@
 
 namespace roleta {
 
-bool Drawn::near(const Drawn& o, double px) const {
+namespace {
+
+// The same scale and turn, to within rounding, and a place at most px pixels off.
+bool nearlyAlike(const Affine& a, const Affine& b, double px) {
   constexpr double kRounding = 1e-6;
-  return serial == o.serial && tint == o.tint && std::abs(m.a - o.m.a) < kRounding &&
-         std::abs(m.b - o.m.b) < kRounding && std::abs(m.c - o.m.c) < kRounding &&
-         std::abs(m.d - o.m.d) < kRounding && std::abs(m.tx - o.m.tx) <= px + kRounding &&
-         std::abs(m.ty - o.m.ty) <= px + kRounding;
+  return std::abs(a.a - b.a) < kRounding && std::abs(a.b - b.b) < kRounding &&
+         std::abs(a.c - b.c) < kRounding && std::abs(a.d - b.d) < kRounding &&
+         std::abs(a.tx - b.tx) <= px + kRounding && std::abs(a.ty - b.ty) <= px + kRounding;
+}
+
+}  // namespace
+
+bool Drawn::near(const Drawn& o, double px) const {
+  return serial == o.serial && tint == o.tint && nearlyAlike(m, o.m, px);
 }
 
 bool wholeShift(const Affine& m) {
@@ -314,21 +322,10 @@ void Backdrop::compose(std::uint32_t* pixels, std::ptrdiff_t stride, const Pixel
   composeArea(pixels, stride, drawn, items, count, items.size(), background, turns);
 }
 
-namespace {
-
-bool sameTurn(const Affine& a, const Affine& b) {
-  // Closer than rounding: a turn back at an angle it was drawn at.
-  constexpr double kRounding = 1e-6;
-  return std::abs(a.a - b.a) < kRounding && std::abs(a.b - b.b) < kRounding &&
-         std::abs(a.c - b.c) < kRounding && std::abs(a.d - b.d) < kRounding &&
-         std::abs(a.tx - b.tx) < kRounding && std::abs(a.ty - b.ty) < kRounding;
-}
-
-}  // namespace
-
 KeptTurns::Turn* KeptTurns::find(const Drawn& d) {
+  // A turn back at an angle it was drawn at, to within rounding.
   for (Turn& t : turns_)
-    if (t.serial == d.serial && sameTurn(t.m, d.m)) {
+    if (t.serial == d.serial && nearlyAlike(t.m, d.m, 0)) {
       t.frame = frame_;
       t.use = ++uses_;
       return &t;
