@@ -672,6 +672,13 @@ struct LookPainter::State {
     groups.push_back(std::move(out));
   }
 
+  size_t canvasBytes() const {
+    size_t bytes = 0;
+    for (const Group& g : groups)
+      if (!g.solid) bytes += static_cast<size_t>(g.r.width()) * g.r.height() * 4;
+    return bytes;
+  }
+
   // Each group's canvas, a band of rows at a time.
   bool paintGroups() {
     for (; current < groups.size(); ++current) {
@@ -750,6 +757,7 @@ struct LookPainter::State {
     if (phase == Phase::Items) {
       if (!makeItems()) return false;
       makeGroups();
+      if (sized) sized(canvasBytes());
       phase = Phase::Paint;
     }
     if (phase == Phase::Paint) {
@@ -779,6 +787,7 @@ struct LookPainter::State {
   size_t current = 0;
   std::vector<LookPiece> pieces;
   bool cut = false;
+  std::function<void(size_t)> sized;
 };
 
 LookPainter::LookPainter(const json& look, int frame, std::string field, const LookContext& context,
@@ -801,6 +810,10 @@ std::vector<LookPiece> LookPainter::take() {
 
 bool LookPainter::cut() const {
   return s_->cut;
+}
+
+void LookPainter::onSized(std::function<void(size_t bytes)> sized) {
+  s_->sized = std::move(sized);
 }
 
 std::vector<LookPiece> paintWhole(const json& look, int frame, const std::string& field,

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -98,6 +99,9 @@ class LookPainter {
   std::vector<LookPiece> take();
   // Whether the visible area cut any piece short.
   bool cut() const;
+  // Called with the bytes the look's canvases will take once they are worked out, before any is
+  // made: room can be made for them before their pixels are.
+  void onSized(std::function<void(size_t bytes)> sized);
 
  private:
   struct State;

@@ -264,6 +264,10 @@ void LookCache::ask(const Key& key, Need need, double scale, const FrameView& vi
   job->painter = std::make_unique<LookPainter>(
       *content.look, key.frame == 0 ? 1 : key.frame, key.field, context,
       key.kind == Kind::Fixed ? Layers::Fixed : Layers::PerFrame);
+  // What a painting will take counts against the budget from the moment it is known, so that
+  // the painted pixels never pass it by a look's worth (a whole-screen background) in between.
+  job->painter->onSized(
+      [this](size_t bytes) { shrinkTo(budget_ - std::min(budget_, bytes), Keep::Drawn); });
   enqueue(std::move(job));
 }
 

@@ -9,7 +9,7 @@
 // Painting is asked for (needed now, or ahead of time) and done in steps within a deadline,
 // needed looks first; a look that is not painted yet is simply not drawn. When the painted pixels
 // pass the budget, the layers go in the order keepOrder() gives, never one drawn in the current
-// frame.
+// frame; room is made for a look's canvases before they are made, once their size is known.
 #pragma once
 
 #include <SDL.h>

@@ -10,8 +10,10 @@
 #include <string>
 
 #include "app/scene.hpp"
+#include "app/stage.hpp"
 #include "app/texts.hpp"
 #include "draw/look.hpp"
+#include "draw/look_cache.hpp"
 #include "draw/text_layout.hpp"
 #include "platform/paths.hpp"
 
@@ -117,6 +119,42 @@ TEST(Painting, FramesAreAlikeWhenTheyShowTheSameShapes) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(framesAlike(nlohmann::json::parse(c.look), texts), c.alike) << c.look;
+}
+
+// Room is made for a look before its canvases are: a screen painted into a full budget (the
+// custom wheel's background over the main screen's looks) never holds the two together, not even
+// until the frame ends.
+TEST(Painting, RoomIsMadeForALookBeforeItIsPainted) {
+  ASSERT_EQ(TTF_Init(), 0);
+  {
+    const Scene scene = parseScene(R"({"root": {"children": [
+      {"name": "a", "look": [{"rect": [0, 0, 100, 100],
+                              "fill": {"linear": [0, 0, 0, 100], "colors": ["#ff0000", "#000000"]}}]},
+      {"name": "b", "look": [{"rect": [0, 0, 100, 100],
+                              "fill": {"linear": [0, 0, 0, 100], "colors": ["#0000ff", "#000000"]}}]}]}})",
+                                   "two screens");
+    Stage stage(scene);
+    const GameTexts texts = GameTexts::load(std::string(ROLETA_ASSET_DIR) + "/texts/pt-BR.json");
+    TextFonts fonts(fontFiles());
+    LookCache cache(texts, fonts);
+    constexpr size_t kScreen = 100 * 100 * 4;
+    cache.setBudget(kScreen * 3 / 2);
+    std::uint64_t frame = 0;
+    const auto show = [&](std::string_view path) {
+      FrameView& view = *stage.find(path);
+      cache.beginFrame(++frame);
+      LookCache::Found found;
+      cache.find(view, view.spec().look.items(), 1, "", 1, {0, 0, true, {0, 0, 100, 100}},
+                 Need::Now, found);
+      while (cache.work(Deadline::max(), Need::Now, FirstPart::Anyway)) {
+      }
+      EXPECT_EQ(cache.bytes(), kScreen) << path << " painted, before the frame's end";
+      cache.endFrame();
+    };
+    show("a");
+    show("b");
+  }
+  TTF_Quit();
 }
 
 }  // namespace
