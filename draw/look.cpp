@@ -754,10 +754,14 @@ struct LookPainter::State {
   bool step(Deadline until, FirstPart first) {
     deadline = until;
     firstAnyway = first == FirstPart::Anyway;
+    if (phase == Phase::Stopped) return false;
     if (phase == Phase::Items) {
       if (!makeItems()) return false;
       makeGroups();
-      if (sized) sized(canvasBytes());
+      if (sized && !sized(canvasBytes())) {
+        phase = Phase::Stopped;
+        return false;
+      }
       phase = Phase::Paint;
     }
     if (phase == Phase::Paint) {
@@ -769,7 +773,7 @@ struct LookPainter::State {
     return true;
   }
 
-  enum class Phase { Items, Paint, Done };
+  enum class Phase { Items, Paint, Done, Stopped };
   const json& look;
   int frame;
   std::string field;
@@ -787,7 +791,7 @@ struct LookPainter::State {
   size_t current = 0;
   std::vector<LookPiece> pieces;
   bool cut = false;
-  std::function<void(size_t)> sized;
+  std::function<bool(size_t)> sized;
 };
 
 LookPainter::LookPainter(const json& look, int frame, std::string field, const LookContext& context,
@@ -812,7 +816,7 @@ bool LookPainter::cut() const {
   return s_->cut;
 }
 
-void LookPainter::onSized(std::function<void(size_t bytes)> sized) {
+void LookPainter::onSized(std::function<bool(size_t bytes)> sized) {
   s_->sized = std::move(sized);
 }
 

@@ -100,8 +100,8 @@ class LookPainter {
   // Whether the visible area cut any piece short.
   bool cut() const;
   // Called with the bytes the look's canvases will take once they are worked out, before any is
-  // made: room can be made for them before their pixels are.
-  void onSized(std::function<void(size_t bytes)> sized);
+  // made, so that room can be made for them first; false stops the painting, never to be done.
+  void onSized(std::function<bool(size_t bytes)> sized);
 
  private:
   struct State;

@@ -17,6 +17,10 @@ namespace {
 // ten times a second.
 constexpr double kSmearArc = 36;
 
+// Where keepOrder() puts a layer: drawn in the current frame; past the views shown, wanted by
+// the last walk for a view not shown; past those, not wanted.
+constexpr std::uint64_t kDrawnNow = 0, kHidden = 1ull << 40, kUnwanted = 1ull << 50;
+
 // Whether an upright piece is drawn while its view stands unturned.
 bool drawnUnturned(const Piece& p) {
   if (p.upright == Upright::Always) return true;
@@ -56,6 +60,7 @@ struct LookCache::Job {
   const FrameView* owner = nullptr;
   double atX = 0, atY = 0;
   bool begun = false;
+  bool refused = false;  // no room was left for its canvases
   std::unique_ptr<LookPainter> painter;
   std::unique_ptr<SmearPainter> smear;
   bool step(Deadline deadline, FirstPart first) {
@@ -248,6 +253,11 @@ void LookCache::ask(const Key& key, Need need, double scale, const FrameView& vi
   // A look asked for ahead that would wait for room is not asked for at all: work() would only
   // drop it, and it is asked for again at the next walk.
   if (need == Need::Ahead && !roomAhead(keepOrder(walk_, rank, 0))) return;
+  // Nor is one that found too little room for its canvases, until there is enough.
+  if (auto known = refused_.find(key);
+      known != refused_.end() && need != Need::Now &&
+      keptBefore(keepOrder(walk_, rank, 0)) + known->second > budget_)
+    return;
   const Content& content = contents_[static_cast<size_t>(key.content)];
   // Nothing of a look is painted further out than about twice the stage's size.
   LookContext context{texts_,        fonts_,        scale,        4000 * scale,
@@ -266,8 +276,10 @@ void LookCache::ask(const Key& key, Need need, double scale, const FrameView& vi
       key.kind == Kind::Fixed ? Layers::Fixed : Layers::PerFrame);
   // What a painting will take counts against the budget from the moment it is known, so that
   // the painted pixels never pass it by a look's worth (a whole-screen background) in between.
-  job->painter->onSized(
-      [this](size_t bytes) { shrinkTo(budget_ - std::min(budget_, bytes), Keep::Drawn); });
+  job->painter->onSized([this, &painting = *job](size_t bytes) {
+    painting.refused = !makeRoom(painting, bytes);
+    return !painting.refused;
+  });
   enqueue(std::move(job));
 }
 
@@ -288,7 +300,11 @@ bool LookCache::work(Deadline deadline, Need upTo, FirstPart first) {
       jobs_.pop_front();
       continue;
     }
-    if (!job.step(deadline, std::exchange(first, FirstPart::IfItFits))) break;
+    if (!job.step(deadline, std::exchange(first, FirstPart::IfItFits))) {
+      if (!job.refused) break;
+      jobs_.pop_front();
+      continue;
+    }
     finish(job);
     jobs_.pop_front();
   }
@@ -326,8 +342,7 @@ void LookCache::beginHiddenViews() {
 
 std::uint64_t LookCache::keepOrder(std::uint64_t wanted, std::uint64_t rank,
                                    std::uint64_t used) const {
-  constexpr std::uint64_t kHidden = 1ull << 40, kUnwanted = 1ull << 50;
-  if (used == frame_) return 0;
+  if (used == frame_) return kDrawnNow;
   if (wanted == walk_ && rank <= shownRanks_) return rank;
   return (wanted == walk_ ? kHidden : kUnwanted) + frame_ - std::min(used, frame_);
 }
@@ -348,21 +363,36 @@ size_t LookCache::keptBefore(std::uint64_t order) const {
 void LookCache::endWalk() {
   // Only past the share of the budget that looks asked for ahead may fill: layers that come back
   // (a card's pages) stay while there is room.
-  shrinkTo(budget_ / 4 * 3, Keep::DrawnAndWanted);
+  shrinkTo(budget_ / 4 * 3, kUnwanted - 1);
 }
 
-void LookCache::shrinkTo(size_t bytes, Keep keep) {
+void LookCache::shrinkTo(size_t bytes, std::uint64_t after) {
   if (bytes_ <= bytes) return;
   std::vector<std::pair<std::uint64_t, Key>> idle;
   for (const auto& [key, p] : painted_)
-    if (p->used != frame_ && (keep == Keep::Drawn || p->wanted != walk_))
-      idle.push_back({keepOrder(p->wanted, p->rank, p->used), key});
+    if (const std::uint64_t order = keepOrder(p->wanted, p->rank, p->used); order > after)
+      idle.push_back({order, key});
   std::sort(idle.begin(), idle.end(),
             [](const auto& a, const auto& b) { return a.first > b.first; });
   for (const auto& [order, key] : idle) {
     if (bytes_ <= bytes) break;
     drop(key);
   }
+}
+
+bool LookCache::makeRoom(const Job& job, size_t bytes) {
+  refused_.erase(job.key);
+  if (job.need == Need::Now) {
+    shrinkTo(budget_ - std::min(budget_, bytes), kDrawnNow);
+    return true;
+  }
+  const std::uint64_t order = keepOrder(job.walk, job.rank, 0);
+  if (keptBefore(order) + bytes > budget_) {
+    refused_.emplace(job.key, bytes);
+    return false;
+  }
+  shrinkTo(budget_ - bytes, order);
+  return true;
 }
 
 void LookCache::finish(Job& job) {
@@ -415,11 +445,12 @@ void LookCache::drop(const Key& key) {
 }
 
 void LookCache::endFrame() {
-  shrinkTo(budget_, Keep::Drawn);
+  shrinkTo(budget_, kDrawnNow);
 }
 
 void LookCache::clear() {
   painted_.clear();
+  refused_.clear();
   jobs_.clear();
   bytes_ = 0;
 }

@@ -136,9 +136,9 @@ class LookCache {
   // ends, when the budget is mostly taken, letting go of the layers it did not want that the last
   // frame did not draw, least recently drawn first (the start screen's, once left), to make room
   // for those it wants. A look asked for ahead is painted while the layers kept before it leave
-  // room for it in most of the budget: it never pushes out one kept before it, to be painted
-  // again at the next walk. The walk asks for the views shown first, then, from
-  // beginHiddenViews() on, for the others.
+  // room for it in most of the budget, and its canvases fit beside them: it never pushes out
+  // one kept before it, to be painted again at the next walk. The walk asks for the views shown
+  // first, then, from beginHiddenViews() on, for the others.
   void beginWalk();
   void beginHiddenViews();
   void endWalk();
@@ -173,10 +173,13 @@ class LookCache {
   void enqueue(std::unique_ptr<Job> job);
   void finish(Job& job);
   void drop(const Key& key);
-  // Lets go of layers the last frame did not draw, the last in keepOrder() first, until the
-  // painted pixels are down to bytes: any of those, or only those the last walk did not want.
-  enum class Keep { Drawn, DrawnAndWanted };
-  void shrinkTo(size_t bytes, Keep keep);
+  // Lets go of layers kept after this order, the last in keepOrder() first, until the painted
+  // pixels are down to bytes.
+  void shrinkTo(size_t bytes, std::uint64_t after);
+  // Makes room for a job's canvases of so many bytes, as soon as that is known: a look needed
+  // now may push out any layer the current frame did not draw, one wanted soon or ahead only
+  // those kept after it. False when that leaves too little room: the look is not painted.
+  bool makeRoom(const Job& job, size_t bytes);
   // Marks a layer wanted by this walk, at the rank of its first asking.
   void want(Painted& p);
   // Where a layer stands among those kept, the lowest kept longest: drawn in the current frame;
@@ -207,6 +210,7 @@ class LookCache {
   std::unordered_multimap<size_t, int> contentByHash_;
   std::vector<Content> contents_;
   std::unordered_map<Key, std::shared_ptr<Painted>, KeyHash> painted_;
+  std::unordered_map<Key, size_t, KeyHash> refused_;  // the bytes of looks that found no room
   std::deque<std::unique_ptr<Job>> jobs_;  // needed first, in the order they were asked for
 };
 

@@ -544,11 +544,21 @@ struct Renderer::Impl {
 
   // Every view's look for its frame, and every frame of a view that has two (the faces of the
   // two modes) or whose frames differ only in their shapes (its lights), wherever it is and
-  // whether or not it shows now: the views shown first, whose looks are kept longest (a face of
-  // the other mode with the one shown), then the others. A frame entered lately may soon give way
-  // to another (a card shuffled while the wheel turns): only the layers all its frames share are
-  // wanted until it settles.
+  // whether or not it shows now: the views shown first, whose looks are kept longest, what they
+  // show now and next (the lights' coming frames) before their other frames (a face of the other
+  // mode, asked for once the views shown are walked), then the others. A frame entered lately may
+  // soon give way to another (a card shuffled while the wheel turns): only the layers all its
+  // frames share are wanted until it settles.
   enum class Shown { Now, Not };
+  struct Later {
+    const FrameView* view;
+    const nlohmann::json* look;
+    int frame;
+    std::string field;
+    LookCache::Place place;
+    Layered layered;
+  };
+  std::vector<Later> later;
   void askAhead(const FrameView& view, const Affine& parent, const Stage& stage, Shown pass) {
     if (!view.created()) return;
     const Affine m = parent * Affine::translate(view.x(), view.y()) *
@@ -590,9 +600,13 @@ struct Renderer::Impl {
             (played && std::find(played->begin(), played->end(), f) != played->end());
         if (f != view.frame() && f != before && !playing && !every) continue;
         const Layered layered = f == view.frame() && !settled ? Layered::Shared : Layered::Every;
+        const Need asked = playing && view.visibleInTree() ? Need::Soon : need;
+        if (pass == Shown::Now && f != view.frame() && asked == Need::Ahead) {
+          later.push_back({&view, &look, f, field, placeOf(d), layered});
+          continue;
+        }
         if (cache.ready(look, f, field, scale, layered)) continue;
-        cache.find(view, look, f, field, scale, placeOf(d),
-                   playing && view.visibleInTree() ? Need::Soon : need, found, layered);
+        cache.find(view, look, f, field, scale, placeOf(d), asked, found, layered);
       }
     }
     for (const auto& child : view.children())
@@ -619,7 +633,12 @@ struct Renderer::Impl {
       aheadScale = scale;
       aheadAtUs = stage.nowUs();
       const Affine at = Affine::translate(box.left, box.top) * Affine::scaling(scale, scale);
+      later.clear();
       askAhead(stage.root(), at, stage, Shown::Now);
+      for (const Later& l : later)
+        if (!cache.ready(*l.look, l.frame, l.field, scale, l.layered))
+          cache.find(*l.view, *l.look, l.frame, l.field, scale, l.place, Need::Ahead, found,
+                     l.layered);
       cache.beginHiddenViews();
       askAhead(stage.root(), at, stage, Shown::Not);
       cache.endWalk();

@@ -121,40 +121,79 @@ TEST(Painting, FramesAreAlikeWhenTheyShowTheSameShapes) {
     EXPECT_EQ(framesAlike(nlohmann::json::parse(c.look), texts), c.alike) << c.look;
 }
 
-// Room is made for a look before its canvases are: a screen painted into a full budget (the
-// custom wheel's background over the main screen's looks) never holds the two together, not even
-// until the frame ends.
-TEST(Painting, RoomIsMadeForALookBeforeItIsPainted) {
-  ASSERT_EQ(TTF_Init(), 0);
-  {
-    const Scene scene = parseScene(R"({"root": {"children": [
+// Two looks of a screen's size each, painted into a budget that holds one and a half.
+class RoomForLooks : public ::testing::Test {
+ protected:
+  static constexpr size_t kScreen = 100 * 100 * 4;
+  static void SetUpTestSuite() { ASSERT_EQ(TTF_Init(), 0); }
+  static void TearDownTestSuite() { TTF_Quit(); }
+  RoomForLooks() { cache.setBudget(kScreen * 3 / 2); }
+
+  const nlohmann::json& look(std::string_view path) { return view(path).spec().look.items(); }
+  FrameView& view(std::string_view path) { return *stage.find(path); }
+  void ask(std::string_view path, Need need) {
+    cache.find(view(path), look(path), 1, "", 1, {0, 0, true, {0, 0, 100, 100}}, need, found);
+  }
+  void paint(Need upTo) {
+    while (cache.work(Deadline::max(), upTo, FirstPart::Anyway)) {
+    }
+  }
+  // A frame drawing one of them.
+  void show(std::string_view path) {
+    cache.beginFrame(++frame);
+    ask(path, Need::Now);
+    paint(Need::Now);
+    EXPECT_EQ(cache.bytes(), kScreen) << path << " painted, before the frame's end";
+    cache.endFrame();
+  }
+  // A frame drawing nothing, whose walk wants the one shown, then the other ahead.
+  void walkAhead(std::string_view shown, std::string_view ahead) {
+    cache.beginFrame(++frame);
+    cache.beginWalk();
+    EXPECT_TRUE(cache.ready(look(shown), 1, "", 1));
+    ask(ahead, Need::Ahead);
+    cache.endWalk();
+    paint(Need::Ahead);
+    cache.endFrame();
+  }
+
+  const Scene scene = parseScene(R"({"root": {"children": [
       {"name": "a", "look": [{"rect": [0, 0, 100, 100],
                               "fill": {"linear": [0, 0, 0, 100], "colors": ["#ff0000", "#000000"]}}]},
       {"name": "b", "look": [{"rect": [0, 0, 100, 100],
                               "fill": {"linear": [0, 0, 0, 100], "colors": ["#0000ff", "#000000"]}}]}]}})",
-                                   "two screens");
-    Stage stage(scene);
-    const GameTexts texts = GameTexts::load(std::string(ROLETA_ASSET_DIR) + "/texts/pt-BR.json");
-    TextFonts fonts(fontFiles());
-    LookCache cache(texts, fonts);
-    constexpr size_t kScreen = 100 * 100 * 4;
-    cache.setBudget(kScreen * 3 / 2);
-    std::uint64_t frame = 0;
-    const auto show = [&](std::string_view path) {
-      FrameView& view = *stage.find(path);
-      cache.beginFrame(++frame);
-      LookCache::Found found;
-      cache.find(view, view.spec().look.items(), 1, "", 1, {0, 0, true, {0, 0, 100, 100}},
-                 Need::Now, found);
-      while (cache.work(Deadline::max(), Need::Now, FirstPart::Anyway)) {
-      }
-      EXPECT_EQ(cache.bytes(), kScreen) << path << " painted, before the frame's end";
-      cache.endFrame();
-    };
-    show("a");
-    show("b");
+                                 "two screens");
+  Stage stage{scene};
+  const GameTexts texts = GameTexts::load(std::string(ROLETA_ASSET_DIR) + "/texts/pt-BR.json");
+  TextFonts fonts{fontFiles()};
+  LookCache cache{texts, fonts};
+  LookCache::Found found;
+  std::uint64_t frame = 0;
+};
+
+// A screen painted into a full budget (the custom wheel's background over the main screen's
+// looks) makes room before its canvases are made: the two are never held together, not even
+// until the frame ends.
+TEST_F(RoomForLooks, ALookNeededNowMakesRoomBeforeItIsPainted) {
+  show("a");
+  show("b");
+}
+
+// A look asked for ahead that would push out one wanted before it is not painted, and not asked
+// for again while there is no more room: the two would take turns, each painted again at every
+// walk. Once there is room, it is.
+TEST_F(RoomForLooks, ALookAheadNeverPushesOutOneWantedBeforeIt) {
+  show("a");
+  for (int walk = 0; walk < 3; ++walk) {
+    walkAhead("a", "b");
+    EXPECT_TRUE(cache.ready(look("a"), 1, "", 1));
+    EXPECT_FALSE(cache.ready(look("b"), 1, "", 1));
+    EXPECT_FALSE(cache.busy());
   }
-  TTF_Quit();
+  cache.setBudget(kScreen * 2);
+  walkAhead("a", "b");
+  EXPECT_TRUE(cache.ready(look("b"), 1, "", 1));
+  EXPECT_EQ(cache.bytes(), 2 * kScreen);
 }
 
 }  // namespace
