@@ -253,11 +253,12 @@ void LookCache::ask(const Key& key, Need need, double scale, const FrameView& vi
   // A look asked for ahead that would wait for room is not asked for at all: work() would only
   // drop it, and it is asked for again at the next walk.
   if (need == Need::Ahead && !roomAhead(keepOrder(walk_, rank, 0))) return;
-  // Nor is one that found too little room for its canvases, until there is enough.
+  // Nor is one that found too little room for its canvases at this scale, until there is enough.
   if (auto known = refused_.find(key);
-      known != refused_.end() && need != Need::Now &&
-      keptBefore(keepOrder(walk_, rank, 0)) + known->second > budget_)
-    return;
+      known != refused_.end() && need != Need::Now && known->second.scale == scale) {
+    known->second.walk = walk_;
+    if (keptBefore(keepOrder(walk_, rank, 0), key) + known->second.bytes > budget_) return;
+  }
   const Content& content = contents_[static_cast<size_t>(key.content)];
   // Nothing of a look is painted further out than about twice the stage's size.
   LookContext context{texts_,        fonts_,        scale,        4000 * scale,
@@ -331,6 +332,8 @@ bool LookCache::roomAhead(std::uint64_t order) {
 void LookCache::beginWalk() {
   std::erase_if(jobs_, [](const auto& j) { return j->need != Need::Now && !j->begun; });
   noRoomFrom_ = std::numeric_limits<std::uint64_t>::max();
+  // What the last walk did not ask for is forgotten (a field's text typed over).
+  std::erase_if(refused_, [&](const auto& r) { return r.second.walk < walk_; });
   ++walk_;
   rank_ = 0;
   shownRanks_ = std::numeric_limits<std::uint64_t>::max();
@@ -357,6 +360,15 @@ size_t LookCache::keptBefore(std::uint64_t order) const {
   size_t bytes = 0;
   for (const auto& [key, p] : painted_)
     if (keepOrder(p->wanted, p->rank, p->used) < order) bytes += p->bytes;
+  return bytes;
+}
+
+size_t LookCache::keptBefore(std::uint64_t order, const Key& besides) const {
+  size_t bytes = keptBefore(order);
+  if (auto own = painted_.find(besides); own != painted_.end()) {
+    const Painted& p = *own->second;
+    if (keepOrder(p.wanted, p.rank, p.used) < order) bytes -= p.bytes;
+  }
   return bytes;
 }
 
@@ -387,8 +399,8 @@ bool LookCache::makeRoom(const Job& job, size_t bytes) {
     return true;
   }
   const std::uint64_t order = keepOrder(job.walk, job.rank, 0);
-  if (keptBefore(order) + bytes > budget_) {
-    refused_.emplace(job.key, bytes);
+  if (keptBefore(order, job.key) + bytes > budget_) {
+    refused_[job.key] = {bytes, job.scale, job.walk};
     return false;
   }
   shrinkTo(budget_ - bytes, order);

@@ -188,6 +188,8 @@ class LookCache {
   std::uint64_t keepOrder(std::uint64_t wanted, std::uint64_t rank, std::uint64_t used) const;
   // The bytes of the layers kept before this order.
   size_t keptBefore(std::uint64_t order) const;
+  // The same less the key's own layer, which its painting under way replaces.
+  size_t keptBefore(std::uint64_t order, const Key& besides) const;
   // Whether a look asked for ahead at this order may be painted: what is kept before it leaves
   // a quarter of the budget free. roomAhead() asks it of a look being asked for in a walk.
   bool roomBefore(std::uint64_t order) const;
@@ -210,7 +212,14 @@ class LookCache {
   std::unordered_multimap<size_t, int> contentByHash_;
   std::vector<Content> contents_;
   std::unordered_map<Key, std::shared_ptr<Painted>, KeyHash> painted_;
-  std::unordered_map<Key, size_t, KeyHash> refused_;  // the bytes of looks that found no room
+  // Looks that found no room for their canvases: how many bytes, at what scale, and the last
+  // walk that asked for them.
+  struct Refused {
+    size_t bytes;
+    double scale;
+    std::uint64_t walk;
+  };
+  std::unordered_map<Key, Refused, KeyHash> refused_;
   std::deque<std::unique_ptr<Job>> jobs_;  // needed first, in the order they were asked for
 };
 

@@ -131,8 +131,8 @@ class RoomForLooks : public ::testing::Test {
 
   const nlohmann::json& look(std::string_view path) { return view(path).spec().look.items(); }
   FrameView& view(std::string_view path) { return *stage.find(path); }
-  void ask(std::string_view path, Need need) {
-    cache.find(view(path), look(path), 1, "", 1, {0, 0, true, {0, 0, 100, 100}}, need, found);
+  void ask(std::string_view path, Need need, double scale = 1) {
+    cache.find(view(path), look(path), 1, "", scale, {0, 0, true, {0, 0, 100, 100}}, need, found);
   }
   void paint(Need upTo) {
     while (cache.work(Deadline::max(), upTo, FirstPart::Anyway)) {
@@ -147,11 +147,11 @@ class RoomForLooks : public ::testing::Test {
     cache.endFrame();
   }
   // A frame drawing nothing, whose walk wants the one shown, then the other ahead.
-  void walkAhead(std::string_view shown, std::string_view ahead) {
+  void walkAhead(std::string_view shown, std::string_view ahead, double scale = 1) {
     cache.beginFrame(++frame);
     cache.beginWalk();
-    EXPECT_TRUE(cache.ready(look(shown), 1, "", 1));
-    ask(ahead, Need::Ahead);
+    EXPECT_EQ(cache.ready(look(shown), 1, "", scale), scale == 1);
+    ask(ahead, Need::Ahead, scale);
     cache.endWalk();
     paint(Need::Ahead);
     cache.endFrame();
@@ -181,7 +181,7 @@ TEST_F(RoomForLooks, ALookNeededNowMakesRoomBeforeItIsPainted) {
 
 // A look asked for ahead that would push out one wanted before it is not painted, and not asked
 // for again while there is no more room: the two would take turns, each painted again at every
-// walk. Once there is room, it is.
+// walk. At a smaller scale, or once there is room, it is.
 TEST_F(RoomForLooks, ALookAheadNeverPushesOutOneWantedBeforeIt) {
   show("a");
   for (int walk = 0; walk < 3; ++walk) {
@@ -190,6 +190,8 @@ TEST_F(RoomForLooks, ALookAheadNeverPushesOutOneWantedBeforeIt) {
     EXPECT_FALSE(cache.ready(look("b"), 1, "", 1));
     EXPECT_FALSE(cache.busy());
   }
+  walkAhead("a", "b", 0.5);
+  EXPECT_TRUE(cache.ready(look("b"), 1, "", 0.5));
   cache.setBudget(kScreen * 2);
   walkAhead("a", "b");
   EXPECT_TRUE(cache.ready(look("b"), 1, "", 1));
