@@ -9,7 +9,8 @@
 // browser's main thread busy over 10 s each: idle on the main screen, spinning, and idle on that
 // spin's result (drawing on the CPU, as headless Chromium has no GPU), with WebAssembly SIMD and
 // then, in the build an older browser gets, without it; and the frames a second the page draws
-// spinning on a CPU slowed five times, a slow phone's pace, with SIMD and without.
+// spinning on a CPU slowed five times, a slow phone's pace, with SIMD and without; and the
+// page's WebAssembly memory after a visit through both modes, the menu and the custom wheel.
 // The goals: at most 2 MB for a first visit, a first frame within 1.5 s.
 //
 //   node bench/web_figures.mjs [BUILD_DIR] [--visits N]      (BUILD_DIR: build/web)
@@ -120,6 +121,35 @@ function framesAtPace(folder, rate, initScript = null) {
   });
 }
 
+// The page's WebAssembly memory, which grows and never gives back, after a visit: the main
+// screen, spins in both modes, the menu and the custom wheel spun; against the bare page's.
+function memoryAfterVisit(folder) {
+  return withGame(folder, null, async (b, tap) => {
+    const steps = [['inicio', 2000]];
+    for (let i = 0; i < 2; ++i) steps.push(['roleta1/bnt_play', 1500], ['roleta1/bnt_pause', 4000]);
+    steps.push(['setas01/prox', 1500], ['roleta1/bnt_play2', 1500], ['roleta1/bnt_pause2', 4000],
+      ['setas01/prox', 1000], ['MenuMas/voltando', 1500], ['MenuMas/voltando', 1000], ['vlt', 2000],
+      ['roletaEdite/playEdite', 1500], ['roletaEdite/pauseEdite', 3000]);
+    for (const [view, ms] of steps) {
+      await tap(view);
+      await sleep(ms);
+    }
+    return b.eval('HEAPU8.buffer.byteLength');
+  });
+}
+
+async function bareMemory(folder) {
+  const server = await serve(folder);
+  const b = await Browser.launch({ url: server.url, server });
+  try {
+    await b.waitConsole('first frame at');
+    return await b.eval('HEAPU8.buffer.byteLength');
+  } finally {
+    await b.close();
+    await server.close();
+  }
+}
+
 const runs = { game: [], bare: [] };
 for (let i = 0; i < visits; ++i) {
   // Side by side in time, so a busy moment of the machine weighs on both.
@@ -163,5 +193,10 @@ const paced = await framesAtPace(path.join(build, 'site'), PACE);
 const pacedScalar = await framesAtPace(path.join(build, 'site'), PACE, NO_SIMD);
 console.log(`spinning on a CPU slowed ${PACE} times: ${paced.toFixed(1)} frames a second,`
   + ` ${pacedScalar.toFixed(1)} without SIMD`);
+const memory = await memoryAfterVisit(path.join(build, 'site'));
+const bareHeap = await bareMemory(path.join(build, 'bare'));
+console.log(`WebAssembly memory after a visit (both modes, the menu, the custom wheel):`
+  + ` ${(memory / 1048576).toFixed(1)} MiB, bare page ${(bareHeap / 1048576).toFixed(1)} MiB:`
+  + ` ${(memory / bareHeap).toFixed(2)} times`);
 console.log(`goals: transferred ${(bytes / GOAL_BYTES).toFixed(2)} of 2 MB, drawn whole`
   + ` ${(first / GOAL_MS).toFixed(2)} of 1.5 s: ${bytes <= GOAL_BYTES && first <= GOAL_MS ? 'met' : 'NOT met'}`);
