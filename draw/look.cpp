@@ -820,6 +820,10 @@ void LookPainter::onSized(std::function<bool(size_t bytes)> sized) {
   s_->sized = std::move(sized);
 }
 
+bool LookPainter::stopped() const {
+  return s_->phase == State::Phase::Stopped;
+}
+
 std::vector<LookPiece> paintWhole(const json& look, int frame, const std::string& field,
                                   const LookContext& context, Layers layers) {
   LookPainter painter(look, frame, field, context, layers);

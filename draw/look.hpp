@@ -102,6 +102,8 @@ class LookPainter {
   // Called with the bytes the look's canvases will take once they are worked out, before any is
   // made, so that room can be made for them first; false stops the painting, never to be done.
   void onSized(std::function<bool(size_t bytes)> sized);
+  // Whether that stopped it.
+  bool stopped() const;
 
  private:
   struct State;

@@ -60,9 +60,10 @@ struct LookCache::Job {
   const FrameView* owner = nullptr;
   double atX = 0, atY = 0;
   bool begun = false;
-  bool refused = false;  // no room was left for its canvases
   std::unique_ptr<LookPainter> painter;
   std::unique_ptr<SmearPainter> smear;
+  // No room was left for its canvases.
+  bool refused() const { return painter && painter->stopped(); }
   bool step(Deadline deadline, FirstPart first) {
     begun = true;
     return painter ? painter->step(deadline, first) : smear->step(deadline);
@@ -277,10 +278,8 @@ void LookCache::ask(const Key& key, Need need, double scale, const FrameView& vi
       key.kind == Kind::Fixed ? Layers::Fixed : Layers::PerFrame);
   // What a painting will take counts against the budget from the moment it is known, so that
   // the painted pixels never pass it by a look's worth (a whole-screen background) in between.
-  job->painter->onSized([this, &painting = *job](size_t bytes) {
-    painting.refused = !makeRoom(painting, bytes);
-    return !painting.refused;
-  });
+  job->painter->onSized(
+      [this, &painting = *job](size_t bytes) { return makeRoom(painting, bytes); });
   enqueue(std::move(job));
 }
 
@@ -302,7 +301,7 @@ bool LookCache::work(Deadline deadline, Need upTo, FirstPart first) {
       continue;
     }
     if (!job.step(deadline, std::exchange(first, FirstPart::IfItFits))) {
-      if (!job.refused) break;
+      if (!job.refused()) break;
       jobs_.pop_front();
       continue;
     }

@@ -265,11 +265,15 @@ struct Renderer::Impl {
     }
     const Affine d = m * Affine::scaling(1 / scale, 1 / scale);
     const std::string field = view.isTextField() ? view.text() : std::string();
-    for (int k = 1; k <= kComingFrames; ++k) {
-      const int f = (view.frame() - 1 + k) % view.frameCount() + 1;
-      if (!cache.ready(look, f, field, scale))
-        cache.find(view, look, f, field, scale, placeOf(d), Need::Soon, found);
-    }
+    for (int k = 1; k <= kComingFrames; ++k)
+      askFor(view, look, (view.frame() - 1 + k) % view.frameCount() + 1, field, d, Need::Soon);
+  }
+
+  // Asks for a frame of a view's look, drawn through d, unless it is painted at this scale.
+  void askFor(const FrameView& view, const nlohmann::json& look, int f, const std::string& field,
+              const Affine& d, Need need, Layered layered = Layered::Every) {
+    if (!cache.ready(look, f, field, scale, layered))
+      cache.find(view, look, f, field, scale, placeOf(d), need, found, layered);
   }
 
   // The count of the view whose piece is the last to cover the whole stage, opaque; 0 for none.
@@ -555,7 +559,7 @@ struct Renderer::Impl {
     const nlohmann::json* look;
     int frame;
     std::string field;
-    LookCache::Place place;
+    Affine d;
     Layered layered;
   };
   std::vector<Later> later;
@@ -601,12 +605,10 @@ struct Renderer::Impl {
         if (f != view.frame() && f != before && !playing && !every) continue;
         const Layered layered = f == view.frame() && !settled ? Layered::Shared : Layered::Every;
         const Need asked = playing && view.visibleInTree() ? Need::Soon : need;
-        if (pass == Shown::Now && f != view.frame() && asked == Need::Ahead) {
-          later.push_back({&view, &look, f, field, placeOf(d), layered});
-          continue;
-        }
-        if (cache.ready(look, f, field, scale, layered)) continue;
-        cache.find(view, look, f, field, scale, placeOf(d), asked, found, layered);
+        if (pass == Shown::Now && f != view.frame() && asked == Need::Ahead)
+          later.push_back({&view, &look, f, field, d, layered});
+        else
+          askFor(view, look, f, field, d, asked, layered);
       }
     }
     for (const auto& child : view.children())
@@ -636,9 +638,7 @@ struct Renderer::Impl {
       later.clear();
       askAhead(stage.root(), at, stage, Shown::Now);
       for (const Later& l : later)
-        if (!cache.ready(*l.look, l.frame, l.field, scale, l.layered))
-          cache.find(*l.view, *l.look, l.frame, l.field, scale, l.place, Need::Ahead, found,
-                     l.layered);
+        askFor(*l.view, *l.look, l.frame, l.field, l.d, Need::Ahead, l.layered);
       cache.beginHiddenViews();
       askAhead(stage.root(), at, stage, Shown::Not);
       cache.endWalk();
