@@ -145,7 +145,8 @@ void LookCache::find(const FrameView& view, const nlohmann::json& look, int fram
       p.used = frame_;
     else
       want(p);
-    if (!fresh(p, scale, view, place)) {
+    if (!fresh(p, scale, view, place) ||
+        (p.turningPixelsGone && contents_[static_cast<size_t>(content)].smeared)) {
       out.exact = false;
       ask(key, need, scale, view, place);
     }
@@ -164,6 +165,18 @@ void LookCache::find(const FrameView& view, const nlohmann::json& look, int fram
   }
 }
 
+size_t LookCache::bytesInMemory() const {
+  size_t held = 0;
+  for (const auto& [key, painted] : painted_)
+    for (const Piece& p : painted->pieces)
+      if (p.canvas) held += static_cast<size_t>(p.canvas->width()) * p.canvas->height() * 4;
+  return held;
+}
+
+void LookCache::smearsFrom(const nlohmann::json& look) {
+  contents_[static_cast<size_t>(contentOf(look))].smeared = true;
+}
+
 const Painted* LookCache::smear(const FrameView& view, const nlohmann::json& look, int frame,
                                 std::string_view field, double scale) {
   const int content = contentOf(look);
@@ -177,13 +190,16 @@ const Painted* LookCache::smear(const FrameView& view, const nlohmann::json& loo
   }
   if (std::any_of(jobs_.begin(), jobs_.end(), [&](const auto& j) { return j->key == key; }))
     return before;
-  // Made from the look's layers as painted at this scale.
-  const LookLayers& layers = contents_[static_cast<size_t>(content)].layers;
+  // Made from the look's layers as painted at this scale, with their pixels: where a GPU took
+  // them, the layers are painted again, kept whole from now on, as the face is next found.
+  Content& made = contents_[static_cast<size_t>(content)];
+  made.smeared = true;
   std::vector<std::shared_ptr<const Painted>> sources;
   for (Kind kind : {Kind::Fixed, Kind::PerFrame}) {
-    if (!(kind == Kind::Fixed ? layers.fixed : layers.perFrame)) continue;
+    if (!(kind == Kind::Fixed ? made.layers.fixed : made.layers.perFrame)) continue;
     auto it = painted_.find(keyOf(content, frame, kind, field));
-    if (it == painted_.end() || it->second->scale != scale) return before;
+    if (it == painted_.end() || it->second->scale != scale || it->second->turningPixelsGone)
+      return before;
     sources.push_back(it->second);
   }
   std::vector<const Piece*> pieces;
@@ -220,7 +236,9 @@ bool LookCache::ready(const nlohmann::json& look, int frame, std::string_view fi
     auto it = painted_.find(keyOf(known->second, frame, kind, field));
     if (it == painted_.end()) return false;
     want(*it->second);
-    if (it->second->scale != scale) return false;
+    if (it->second->scale != scale ||
+        (it->second->turningPixelsGone && contents_[static_cast<size_t>(known->second)].smeared))
+      return false;
   }
   return true;
 }
@@ -434,6 +452,10 @@ void LookCache::finish(Job& job) {
   } else if (std::unique_ptr<Piece> p = job.smear->take()) {
     painted->pieces.push_back(std::move(*p));
   }
+  // Once a GPU holds a piece its pixels go, but for the turning pieces of a face that is
+  // smeared, which its smear is painted from.
+  const bool smearedFrom =
+      job.key.kind != Kind::Smear && contents_[static_cast<size_t>(job.key.content)].smeared;
   for (Piece& p : painted->pieces) {
     painted->solids = painted->solids || !p.canvas;
     p.reach = reachOf(p);
@@ -441,6 +463,9 @@ void LookCache::finish(Job& job) {
     p.scale = job.scale;
     if (finish_) finish_(p);
     painted->bytes += static_cast<size_t>(p.canvas || p.texture ? p.w : 0) * p.h * 4;
+    if (!p.texture || (smearedFrom && !p.still)) continue;
+    painted->turningPixelsGone = painted->turningPixelsGone || (!p.still && p.canvas);
+    p.canvas.reset();
   }
   if (job.need == Need::Now) ++waited_;
   drop(job.key);

@@ -39,8 +39,9 @@ using Texture = std::unique_ptr<SDL_Texture, TextureFree>;
 // One painted piece of a look, at the scale its layer was painted at.
 struct Piece {
   int x = 0, y = 0, w = 0, h = 0;  // output pixels from the view's origin
-  std::unique_ptr<Canvas> canvas;  // none for a solid piece, or once a GPU has it
-  std::uint32_t solid = 0;         // a solid piece's premultiplied colour
+  // None for a solid piece, or once a GPU has it (but for a smeared face's turning pieces).
+  std::unique_ptr<Canvas> canvas;
+  std::uint32_t solid = 0;  // a solid piece's premultiplied colour
   bool opaque = false;
   Upright upright = Upright::Always;
   double angle = 0;
@@ -69,6 +70,7 @@ struct Painted {
   std::uint64_t wanted = 0;  // the last walk for looks to paint ahead that wanted it
   std::uint64_t rank = 0;    // and how soon that walk asked for it
   size_t bytes = 0;
+  bool turningPixelsGone = false;  // a GPU took the pixels of its pieces that turn
 };
 
 // How soon a look is wanted, soonest first: drawn now; the coming frames of a view shown now (its
@@ -88,6 +90,9 @@ class LookCache {
   // The pixel budget, in bytes, for every painted piece together, and what they hold now.
   void setBudget(size_t bytes) { budget_ = bytes; }
   size_t bytes() const { return bytes_; }
+  // Of those, the bytes their canvases take in memory: all of them on the CPU; on a GPU, which
+  // holds its own copies, only a smeared face's turning pieces'.
+  size_t bytesInMemory() const;
   // Called for every piece whose painting is done, before it is drawn (a GPU uploads it).
   void onPainted(std::function<void(Piece&)> finish) { finish_ = std::move(finish); }
   // How many looks have been painted since the start: when it moves, a frame has more to show.
@@ -113,6 +118,9 @@ class LookCache {
   void find(const FrameView& view, const nlohmann::json& look, int frame, std::string_view field,
             double scale, const Place& place, Need need, Found& out,
             Layered layered = Layered::Every);
+  // The look is a face that gets smeared: on a GPU its turning pieces keep their pixels, which
+  // the smear is painted from. smear() says so too, for a face painted before its first spin.
+  void smearsFrom(const nlohmann::json& look);
   // The smeared face of a turning look, once its layers are painted; asks for it when missing
   // or painted at another scale (drawn scaled meanwhile), after the looks needed now.
   const Painted* smear(const FrameView& view, const nlohmann::json& look, int frame,
@@ -165,6 +173,7 @@ class LookCache {
     const nlohmann::json* look;
     LookLayers layers;
     std::vector<int> alike;  // frames alike share what is painted for the first of them
+    bool smeared = false;    // a smear has been asked for: its turning pieces keep their pixels
   };
   int contentOf(const nlohmann::json& look);
   Key keyOf(int content, int frame, Kind kind, std::string_view field) const;

@@ -188,17 +188,17 @@ struct Renderer::Impl {
                const Stage& stage, bool shown = true) {
     const Affine d = m * Affine::scaling(1 / scale, 1 / scale);
     const std::string field = fieldOf(view, stage);
-    cache.find(view, look, view.frame(), field, scale, placeOf(d), Need::Now, found);
-    if (!found.complete) return false;
-    if (!shown) return true;
     // A fast face is drawn smeared, faded in over its sharp pieces as it speeds up. The wheel's
     // face, and any face that has spun, asks for the smear of the look it shows now all the same
     // (a new mode's, a new size's), so that its next spin is smeared from the start.
     const bool smearable = (!d.upright() || &view == wheelFace) && !holdsLooks(view);
     const double smear = smearable ? motion.smear(view) : 0;
-    const Painted* made = smearable && (smear > 0 || &view == wheelFace || motion.spins(view))
-                              ? cache.smear(view, look, view.frame(), field, scale)
-                              : nullptr;
+    const bool smears = smearable && (smear > 0 || &view == wheelFace || motion.spins(view));
+    if (smears) cache.smearsFrom(look);
+    cache.find(view, look, view.frame(), field, scale, placeOf(d), Need::Now, found);
+    if (!found.complete) return false;
+    if (!shown) return true;
+    const Painted* made = smears ? cache.smear(view, look, view.frame(), field, scale) : nullptr;
     const Painted* smeared = smear > 0 ? made : nullptr;
     const bool sharp = smeared == nullptr || smear < 0.999;
     for (const Piece* p : found.pieces) {
@@ -281,7 +281,7 @@ struct Renderer::Impl {
     for (size_t i = items.size(); i-- > 0;) {
       const Drawn& d = items[i];
       if ((d.bounds & clip) == clip && d.tint.none() && d.piece->opaque &&
-          (!d.piece->canvas || wholeShift(d.m)))
+          ((!d.piece->canvas && !d.piece->texture) || wholeShift(d.m)))
         return ordinals[i];
     }
     return 0;
@@ -710,6 +710,10 @@ void Renderer::forget() {
 
 size_t Renderer::paintedBytes() const {
   return impl_->cache.bytes();
+}
+
+size_t Renderer::paintedBytesInMemory() const {
+  return impl_->cache.bytesInMemory();
 }
 
 std::uint64_t Renderer::layersWaitedFor() const {

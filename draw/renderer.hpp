@@ -83,6 +83,8 @@ class Renderer {
   void forget();
   // The bytes of pixels its painted pieces hold now.
   size_t paintedBytes() const;
+  // Of those, the bytes held in the program's own memory: all of them on the CPU, few on a GPU.
+  size_t paintedBytesInMemory() const;
   // How many layers of looks frames have waited for since the start: painted when a frame
   // first showed them rather than ahead of time.
   std::uint64_t layersWaitedFor() const;
