@@ -145,8 +145,7 @@ void LookCache::find(const FrameView& view, const nlohmann::json& look, int fram
       p.used = frame_;
     else
       want(p);
-    if (!fresh(p, scale, view, place) ||
-        (p.turningPixelsGone && contents_[static_cast<size_t>(content)].smeared)) {
+    if (!fresh(p, scale, view, place)) {
       out.exact = false;
       ask(key, need, scale, view, place);
     }
@@ -178,7 +177,7 @@ void LookCache::smearsFrom(const nlohmann::json& look) {
 }
 
 const Painted* LookCache::smear(const FrameView& view, const nlohmann::json& look, int frame,
-                                std::string_view field, double scale) {
+                                std::string_view field, double scale, const Place& place) {
   const int content = contentOf(look);
   const Key key = keyOf(content, frame, Kind::Smear, field);
   // One painted at another scale is drawn scaled while it is made again.
@@ -190,18 +189,23 @@ const Painted* LookCache::smear(const FrameView& view, const nlohmann::json& loo
   }
   if (std::any_of(jobs_.begin(), jobs_.end(), [&](const auto& j) { return j->key == key; }))
     return before;
-  // Made from the look's layers as painted at this scale, with their pixels: where a GPU took
-  // them, the layers are painted again, kept whole from now on, as the face is next found.
+  // Made from the look's layers as painted at this scale, with their pixels.
   Content& made = contents_[static_cast<size_t>(content)];
   made.smeared = true;
   std::vector<std::shared_ptr<const Painted>> sources;
+  bool whole = true;
   for (Kind kind : {Kind::Fixed, Kind::PerFrame}) {
     if (!(kind == Kind::Fixed ? made.layers.fixed : made.layers.perFrame)) continue;
-    auto it = painted_.find(keyOf(content, frame, kind, field));
-    if (it == painted_.end() || it->second->scale != scale || it->second->turningPixelsGone)
-      return before;
+    const Key layer = keyOf(content, frame, kind, field);
+    auto it = painted_.find(layer);
+    if (it == painted_.end() || it->second->scale != scale) return before;
+    if (it->second->turningPixelsGone) {
+      ask(layer, Need::Soon, scale, view, place);
+      whole = false;
+    }
     sources.push_back(it->second);
   }
+  if (!whole) return before;
   std::vector<const Piece*> pieces;
   for (const auto& p : sources)
     for (const Piece& piece : p->pieces)
@@ -236,9 +240,7 @@ bool LookCache::ready(const nlohmann::json& look, int frame, std::string_view fi
     auto it = painted_.find(keyOf(known->second, frame, kind, field));
     if (it == painted_.end()) return false;
     want(*it->second);
-    if (it->second->scale != scale ||
-        (it->second->turningPixelsGone && contents_[static_cast<size_t>(known->second)].smeared))
-      return false;
+    if (it->second->scale != scale) return false;
   }
   return true;
 }
@@ -466,6 +468,16 @@ void LookCache::finish(Job& job) {
     if (!p.texture || (smearedFrom && !p.still)) continue;
     painted->turningPixelsGone = painted->turningPixelsGone || (!p.still && p.canvas);
     p.canvas.reset();
+  }
+  // The face's own frame has served its smear: on a GPU its turning pixels go too.
+  if (job.smear && finish_) {
+    auto source = painted_.find(Key{job.key.content, job.key.frame, Kind::PerFrame, job.key.field});
+    if (source != painted_.end() && source->second->scale * SmearPainter::kScale == job.scale)
+      for (Piece& p : source->second->pieces) {
+        if (!p.texture || !p.canvas) continue;
+        source->second->turningPixelsGone = true;
+        p.canvas.reset();
+      }
   }
   if (job.need == Need::Now) ++waited_;
   drop(job.key);

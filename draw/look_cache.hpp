@@ -118,13 +118,15 @@ class LookCache {
   void find(const FrameView& view, const nlohmann::json& look, int frame, std::string_view field,
             double scale, const Place& place, Need need, Found& out,
             Layered layered = Layered::Every);
-  // The look is a face that gets smeared: on a GPU its turning pieces keep their pixels, which
-  // the smear is painted from. smear() says so too, for a face painted before its first spin.
+  // The look is a face that gets smeared: on a GPU, which holds its own copy of every painted
+  // piece and lets the piece's pixels go, its turning pieces keep theirs until its smear is
+  // painted from them. smear() says so too, for a face painted before its first spin.
   void smearsFrom(const nlohmann::json& look);
   // The smeared face of a turning look, once its layers are painted; asks for it when missing
-  // or painted at another scale (drawn scaled meanwhile), after the looks needed now.
+  // or painted at another scale (drawn scaled meanwhile), after the looks needed now. A layer
+  // whose turning pixels went is first painted again, soon, drawn as it was meanwhile.
   const Painted* smear(const FrameView& view, const nlohmann::json& look, int frame,
-                       std::string_view field, double scale);
+                       std::string_view field, double scale, const Place& place);
   // Whether the look's frames differ only in which shapes they show (bulbs chasing round a
   // rim): frames alike are painted once, and every frame is cheap enough to paint ahead.
   bool shapesByFrame(const nlohmann::json& look);

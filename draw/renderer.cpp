@@ -195,10 +195,12 @@ struct Renderer::Impl {
     const double smear = smearable ? motion.smear(view) : 0;
     const bool smears = smearable && (smear > 0 || &view == wheelFace || motion.spins(view));
     if (smears) cache.smearsFrom(look);
-    cache.find(view, look, view.frame(), field, scale, placeOf(d), Need::Now, found);
+    const LookCache::Place place = placeOf(d);
+    cache.find(view, look, view.frame(), field, scale, place, Need::Now, found);
     if (!found.complete) return false;
     if (!shown) return true;
-    const Painted* made = smears ? cache.smear(view, look, view.frame(), field, scale) : nullptr;
+    const Painted* made =
+        smears ? cache.smear(view, look, view.frame(), field, scale, place) : nullptr;
     const Painted* smeared = smear > 0 ? made : nullptr;
     const bool sharp = smeared == nullptr || smear < 0.999;
     for (const Piece* p : found.pieces) {

@@ -1,7 +1,7 @@
 // Drawing through an SDL renderer, as on a GPU, with SDL's own software renderer on a picture
 // standing in for one: the frames are the frames drawn on the CPU, and once the renderer holds a
 // painted piece the piece's own pixels go, but for those a turning face's smear is painted from,
-// so the wheel spinning fast is still drawn smeared.
+// until it is, so the wheel spinning fast is still drawn smeared, in both modes.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -44,9 +44,7 @@ class ThroughSdl : public ::testing::Test {
     session->preloader().step(0);
     game().start();
     ticks(60);
-    double x = 0, y = 0;
-    game().stage().centreOf(game().view(el::kStart), x, y);
-    game().press(x, y);
+    tap(el::kStart);
     ticks(30);
   }
   ~ThroughSdl() override {
@@ -68,6 +66,11 @@ class ThroughSdl : public ::testing::Test {
       }
       SDL_RenderFlush(sdl);
     }
+  }
+  void tap(std::string_view path) {
+    double x = 0, y = 0;
+    game().stage().centreOf(game().view(path), x, y);
+    game().press(x, y);
   }
   // The mean difference of a channel between the two pictures over a part of them.
   double meanDifference(const PixelRect& r) const {
@@ -111,24 +114,28 @@ class ThroughSdl : public ::testing::Test {
   std::unique_ptr<Renderer> onSdl, onCpu;
 };
 
-TEST_F(ThroughSdl, PaintedPiecesLeaveTheirPixelsToTheRendererButTheFacesTurningOnes) {
+TEST_F(ThroughSdl, PaintedPiecesLeaveTheirPixelsToTheRenderer) {
   ASSERT_NE(sdl, nullptr) << SDL_GetError();
   EXPECT_LT(meanDifference({0, 0, kWidth, kHeight}), 2.0) << "the main screen";
-  const size_t held = onSdl->paintedBytesInMemory();
   EXPECT_EQ(onCpu->paintedBytesInMemory(), onCpu->paintedBytes());
-  // The face's turning pieces, for both modes: a few MiB of a budget several times that.
-  EXPECT_GT(held, 0u);
-  EXPECT_LT(held * 3, onSdl->paintedBytes());
+  // At most the other mode's face, kept for its smear: a MiB or two of a budget ten times that.
+  EXPECT_LT(onSdl->paintedBytesInMemory() * 5, onSdl->paintedBytes());
 }
 
-TEST_F(ThroughSdl, TheWheelSpinningFastIsDrawnSmeared) {
+TEST_F(ThroughSdl, TheWheelSpinningFastIsDrawnSmearedInBothModes) {
   ASSERT_NE(sdl, nullptr) << SDL_GetError();
   const double sharp = roughness(sdlPicture);
-  double x = 0, y = 0;
-  game().stage().centreOf(game().view(el::kSpin1), x, y);
-  game().press(x, y);
+  tap(el::kSpin1);
   ticks(150);
-  EXPECT_LT(roughness(sdlPicture) * 2, sharp);
+  EXPECT_LT(roughness(sdlPicture) * 2, sharp) << "the first mode";
+  EXPECT_LT(roughness(sdlPicture), roughness(cpuPicture) * 1.5);
+  tap(el::kStop1);
+  ticks(400);
+  tap(el::kModeArrow);
+  ticks(60);
+  tap(el::kSpin2);
+  ticks(150);
+  EXPECT_LT(roughness(sdlPicture) * 2, sharp) << "the second mode";
   EXPECT_LT(roughness(sdlPicture), roughness(cpuPicture) * 1.5);
 }
 

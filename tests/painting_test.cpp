@@ -1,6 +1,7 @@
 // Painting a look in parts, a part each call as a frame with no time to spare paints it (bands
 // of rows then as thin as they get), comes out exactly as painting it in one go: every look of
 // the scene, both of its layer kinds, at half the stage's size.
+#include <SDL.h>
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
@@ -196,6 +197,87 @@ TEST_F(RoomForLooks, ALookAheadNeverPushesOutOneWantedBeforeIt) {
   walkAhead("a", "b");
   EXPECT_TRUE(cache.ready(look("b"), 1, "", 1));
   EXPECT_EQ(cache.bytes(), 2 * kScreen);
+}
+
+// A face of two frames held by a GPU (SDL's software renderer standing in for one), which takes
+// a copy of every piece painted: the pieces let their pixels go, but for a face's that its smear
+// is painted from, until it is painted.
+class HeldByAGpu : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_EQ(TTF_Init(), 0); }
+  static void TearDownTestSuite() { TTF_Quit(); }
+  HeldByAGpu() {
+    cache.onPainted([this](Piece& p) {
+      if (!p.canvas) return;
+      SDL_Surface* s = p.canvas->toSurface();
+      p.texture.reset(SDL_CreateTextureFromSurface(sdl, s));
+      SDL_FreeSurface(s);
+    });
+  }
+  ~HeldByAGpu() override {
+    cache.clear();
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(target);
+  }
+
+  const nlohmann::json& look() { return face.spec().look.items(); }
+  void show() {
+    cache.beginFrame(++frame);
+    cache.find(face, look(), 1, "", 1, place, Need::Now, found);
+    paint();
+    cache.endFrame();
+    ASSERT_TRUE(cache.ready(look(), 1, "", 1));
+  }
+  // Asks for the face's smear, as the frames drawing it do, until it is painted.
+  const Painted* smeared() {
+    const Painted* smear = nullptr;
+    for (int asked = 0; asked < 4 && smear == nullptr; ++asked) {
+      smear = cache.smear(face, look(), 1, "", 1, place);
+      paint();
+      EXPECT_TRUE(cache.ready(look(), 1, "", 1)) << "drawn meanwhile";
+    }
+    return smear;
+  }
+  void paint() {
+    while (cache.work(Deadline::max(), Need::Ahead, FirstPart::Anyway)) {
+    }
+  }
+
+  const Scene scene = parseScene(R"({"root": {"children": [{"name": "face", "frames": 2, "look": [
+      {"circle": [0, 0, 40], "fill": "#ff0000", "frames": [1]},
+      {"circle": [0, 0, 40], "fill": "#0000ff", "frames": [2]},
+      {"rect": [-4, -30, 8, 20], "fill": "#ffffff"}]}]}})",
+                                 "a face");
+  Stage stage{scene};
+  FrameView& face = *stage.find("face");
+  const LookCache::Place place{100, 100, true, {-100, -100, 100, 100}};
+  const GameTexts texts = GameTexts::load(std::string(ROLETA_ASSET_DIR) + "/texts/pt-BR.json");
+  TextFonts fonts{fontFiles()};
+  LookCache cache{texts, fonts};
+  LookCache::Found found;
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(target);
+  std::uint64_t frame = 0;
+};
+
+TEST_F(HeldByAGpu, AFaceKnownToBeSmearedKeepsItsPixelsUntilItsSmearIsPainted) {
+  cache.smearsFrom(look());
+  show();
+  EXPECT_GT(cache.bytesInMemory(), 0u);
+  const Painted* smear = smeared();
+  ASSERT_NE(smear, nullptr);
+  EXPECT_NE(smear->pieces.at(0).texture, nullptr);
+  EXPECT_EQ(cache.bytesInMemory(), 0u);
+}
+
+// A face that first spins once painted, or whose smear went for room: painted again, drawn as it
+// was meanwhile, and smeared.
+TEST_F(HeldByAGpu, AFaceWhosePixelsWentIsPaintedAgainForItsSmear) {
+  show();
+  EXPECT_EQ(cache.bytesInMemory(), 0u);
+  EXPECT_GT(cache.bytes(), 0u) << "the GPU's copies count against the budget";
+  ASSERT_NE(smeared(), nullptr);
+  EXPECT_EQ(cache.bytesInMemory(), 0u);
 }
 
 }  // namespace
