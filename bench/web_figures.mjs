@@ -10,7 +10,8 @@
 // spin's result (drawing on the CPU, as headless Chromium has no GPU), with WebAssembly SIMD and
 // then, in the build an older browser gets, without it; and the frames a second the page draws
 // spinning on a CPU slowed five times, a slow phone's pace, with SIMD and without; and the
-// page's WebAssembly memory after a visit through both modes, the menu and the custom wheel.
+// page's WebAssembly memory after a visit through both modes, the menu and the custom wheel,
+// drawing on the CPU and then through WebGL as on a phone with a GPU.
 // The goals: at most 2 MB for a first visit, a first frame within 1.5 s.
 //
 //   node bench/web_figures.mjs [BUILD_DIR] [--visits N]      (BUILD_DIR: build/web)
@@ -30,6 +31,20 @@ const GOAL_MS = 1500;
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const atMs = (line) => Number(/ at (\d+) ms/.exec(line)[1]);
+
+// The page's probe for a GPU told yes, as on a phone: headless Chromium's WebGL, drawn on the
+// CPU, taken for a GPU's (it asks for no performance caveat and reads the renderer's name).
+const AS_IF_GPU = `(() => {
+  const getContext = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (kind, options) {
+    return getContext.call(this, kind, { ...options, failIfMajorPerformanceCaveat: false });
+  };
+  const getParameter = WebGLRenderingContext.prototype.getParameter;
+  WebGLRenderingContext.prototype.getParameter = function (name) {
+    const value = getParameter.call(this, name);
+    return typeof value === 'string' && /swiftshader|software/i.test(value) ? 'a GPU' : value;
+  };
+})();`;
 
 // One first visit; for the game also a second one, in the same profile.
 async function visit(folder, { game }) {
@@ -123,8 +138,12 @@ function framesAtPace(folder, rate, initScript = null) {
 
 // The page's WebAssembly memory, which grows and never gives back, after a visit: the main
 // screen, spins in both modes, the menu and the custom wheel spun; against the bare page's.
-function memoryAfterVisit(folder) {
-  return withGame(folder, null, async (b, tap) => {
+// Drawn on the CPU, or, asGpu, through WebGL.
+function memoryAfterVisit(folder, asGpu = false) {
+  return withGame(folder, asGpu ? AS_IF_GPU : null, async (b, tap) => {
+    const way = asGpu ? 'GPU' : 'CPU';
+    if (!b.lines.some((line) => line.includes(`drawing on the ${way}`)))
+      throw new Error(`the page did not draw on the ${way}`);
     const steps = [['inicio', 2000]];
     for (let i = 0; i < 2; ++i) steps.push(['roleta1/bnt_play', 1500], ['roleta1/bnt_pause', 4000]);
     steps.push(['setas01/prox', 1500], ['roleta1/bnt_play2', 1500], ['roleta1/bnt_pause2', 4000],
@@ -194,9 +213,13 @@ const pacedScalar = await framesAtPace(path.join(build, 'site'), PACE, NO_SIMD);
 console.log(`spinning on a CPU slowed ${PACE} times: ${paced.toFixed(1)} frames a second,`
   + ` ${pacedScalar.toFixed(1)} without SIMD`);
 const memory = await memoryAfterVisit(path.join(build, 'site'));
+const gpuMemory = await memoryAfterVisit(path.join(build, 'site'), true);
 const bareHeap = await bareMemory(path.join(build, 'bare'));
-console.log(`WebAssembly memory after a visit (both modes, the menu, the custom wheel):`
-  + ` ${(memory / 1048576).toFixed(1)} MiB, bare page ${(bareHeap / 1048576).toFixed(1)} MiB:`
-  + ` ${(memory / bareHeap).toFixed(2)} times`);
+const mib = (n) => `${(n / 1048576).toFixed(1)} MiB`;
+console.log('WebAssembly memory after a visit (both modes, the menu, the custom wheel),'
+  + ` bare page ${mib(bareHeap)}:`);
+console.log(`  drawing on the CPU        ${mib(memory).padStart(9)}: ${(memory / bareHeap).toFixed(2)} times`);
+console.log(`  drawing through WebGL     ${mib(gpuMemory).padStart(9)}:`
+  + ` ${(gpuMemory / bareHeap).toFixed(2)} times`);
 console.log(`goals: transferred ${(bytes / GOAL_BYTES).toFixed(2)} of 2 MB, drawn whole`
   + ` ${(first / GOAL_MS).toFixed(2)} of 1.5 s: ${bytes <= GOAL_BYTES && first <= GOAL_MS ? 'met' : 'NOT met'}`);
