@@ -190,12 +190,12 @@ const Painted* LookCache::smear(const FrameView& view, const nlohmann::json& loo
   if (std::any_of(jobs_.begin(), jobs_.end(), [&](const auto& j) { return j->key == key; }))
     return before;
   // Made from the look's layers as painted at this scale, with their pixels.
-  Content& made = contents_[static_cast<size_t>(content)];
-  made.smeared = true;
+  Content& face = contents_[static_cast<size_t>(content)];
+  face.smeared = true;
   std::vector<std::shared_ptr<const Painted>> sources;
   bool whole = true;
   for (Kind kind : {Kind::Fixed, Kind::PerFrame}) {
-    if (!(kind == Kind::Fixed ? made.layers.fixed : made.layers.perFrame)) continue;
+    if (!(kind == Kind::Fixed ? face.layers.fixed : face.layers.perFrame)) continue;
     const Key layer = keyOf(content, frame, kind, field);
     auto it = painted_.find(layer);
     if (it == painted_.end() || it->second->scale != scale) return before;
@@ -455,7 +455,7 @@ void LookCache::finish(Job& job) {
     painted->pieces.push_back(std::move(*p));
   }
   // Once a GPU holds a piece its pixels go, but for the turning pieces of a face that is
-  // smeared, which its smear is painted from.
+  // smeared, which its smear is painted from (those the face's frames share stay for good).
   const bool smearedFrom =
       job.key.kind != Kind::Smear && contents_[static_cast<size_t>(job.key.content)].smeared;
   for (Piece& p : painted->pieces) {
@@ -469,7 +469,8 @@ void LookCache::finish(Job& job) {
     painted->turningPixelsGone = painted->turningPixelsGone || (!p.still && p.canvas);
     p.canvas.reset();
   }
-  // The face's own frame has served its smear: on a GPU its turning pixels go too.
+  // The face's own frame has served its smear: on a GPU its turning pixels go too. Painted
+  // again at another scale, it keeps them until its smear at that scale is painted.
   if (job.smear && finish_) {
     auto source = painted_.find(Key{job.key.content, job.key.frame, Kind::PerFrame, job.key.field});
     if (source != painted_.end() && source->second->scale * SmearPainter::kScale == job.scale)

@@ -39,7 +39,8 @@ using Texture = std::unique_ptr<SDL_Texture, TextureFree>;
 // One painted piece of a look, at the scale its layer was painted at.
 struct Piece {
   int x = 0, y = 0, w = 0, h = 0;  // output pixels from the view's origin
-  // None for a solid piece, or once a GPU has it (but for a smeared face's turning pieces).
+  // None for a solid piece, or once a GPU has it, but for a face's turning pieces until its
+  // smear is painted from them.
   std::unique_ptr<Canvas> canvas;
   std::uint32_t solid = 0;  // a solid piece's premultiplied colour
   bool opaque = false;
@@ -91,7 +92,7 @@ class LookCache {
   void setBudget(size_t bytes) { budget_ = bytes; }
   size_t bytes() const { return bytes_; }
   // Of those, the bytes their canvases take in memory: all of them on the CPU; on a GPU, which
-  // holds its own copies, only a smeared face's turning pieces'.
+  // holds its own copies, only a face's turning pieces' still to be smeared.
   size_t bytesInMemory() const;
   // Called for every piece whose painting is done, before it is drawn (a GPU uploads it).
   void onPainted(std::function<void(Piece&)> finish) { finish_ = std::move(finish); }
@@ -175,7 +176,7 @@ class LookCache {
     const nlohmann::json* look;
     LookLayers layers;
     std::vector<int> alike;  // frames alike share what is painted for the first of them
-    bool smeared = false;    // a smear has been asked for: its turning pieces keep their pixels
+    bool smeared = false;    // gets smeared: its turning pieces keep their pixels for it
   };
   int contentOf(const nlohmann::json& look);
   Key keyOf(int content, int frame, Kind kind, std::string_view field) const;
