@@ -197,9 +197,11 @@ void merge(std::vector<PixelRect>& areas) {
 
 std::vector<PixelRect> changedAreas(const std::vector<Drawn>& items,
                                     const std::vector<Drawn>& previous, const PixelRect& clip,
-                                    double offBy, std::vector<char>& changed) {
+                                    double offBy, std::vector<char>& changed,
+                                    std::vector<ChangedPart>& parts) {
   std::vector<PixelRect> areas;
   changed.assign(items.size(), 1);
+  parts.clear();
   auto same = [offBy](const Drawn& a, const Drawn& b) {
     return offBy == 0 ? a.same(b) : a.near(b, offBy);
   };
@@ -222,10 +224,15 @@ std::vector<PixelRect> changedAreas(const std::vector<Drawn>& items,
       if (!matched[it->second] && same(previous[it->second], d))
         matched[it->second] = stayed = true;
     changed[i] = !stayed;
-    if (!stayed) areas.push_back(d.bounds);
+    if (stayed) continue;
+    areas.push_back(d.bounds);
+    parts.emplace_back(d);
   }
-  for (size_t i = 0; i < previous.size(); ++i)
-    if (!matched[i]) areas.push_back(previous[i].bounds);
+  for (size_t i = 0; i < previous.size(); ++i) {
+    if (matched[i]) continue;
+    areas.push_back(previous[i].bounds);
+    parts.emplace_back(previous[i]);
+  }
   merge(areas);
   long long total = 0;
   for (const PixelRect& r : areas) total += r.area();
@@ -238,11 +245,18 @@ namespace {
 // Areas smaller than this are drawn whole: keeping them would save little.
 constexpr long long kSmallestBackdrop = 64 * 1024;
 
+// Rows a band of a kept area is drawn again in: a circle's spans in bands this tall cover a few
+// hundredths more than the circle, and each band costs a walk over the pieces.
+constexpr int kBandRows = 16;
+// Spans of a band nearer than this are drawn as one, for the same reason.
+constexpr int kSpansApart = 16;
+
 }  // namespace
 
 void Backdrop::compose(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& area,
                        const std::vector<Drawn>& items, const std::vector<char>& changed,
-                       std::uint32_t background, KeptTurns* turns) {
+                       const std::vector<ChangedPart>& parts, std::uint32_t background,
+                       KeptTurns* turns) {
   // The kept area grows to hold the areas that change together from frame to frame (a wheel,
   // then the wheel and its lights), so long as it stays near their size.
   PixelRect keep = area;
@@ -269,12 +283,10 @@ void Backdrop::compose(std::uint32_t* pixels, std::ptrdiff_t stride, const Pixel
     composeArea(pixels, stride, area, items, 0, items.size(), background, turns);
     return;
   }
-  PixelRect drawn = area;
   if (keep != area_ || count != count_ || signature != signature_) {
     // Worked out once over the whole kept area, then kept; the pieces over it are then laid
     // again over all of that area, not only over the part that changed.
     composeArea(pixels, stride, keep, items, 0, count, background, turns);
-    drawn = keep;
     area_ = keep;
     count_ = count;
     signature_ = signature;
@@ -290,36 +302,66 @@ void Backdrop::compose(std::uint32_t* pixels, std::ptrdiff_t stride, const Pixel
       std::memcpy(&pixels_[static_cast<size_t>(y - keep.y0) * keep.width()],
                   pixels + static_cast<std::ptrdiff_t>(y) * stride + keep.x0,
                   static_cast<size_t>(keep.width()) * 4);
-  } else {
-    // What an opaque round piece drawn over it hides (a spinning face's smear) is not copied:
-    // every pixel there is the piece's own. Its samples' taps lie within two of its pixels of
-    // where they are taken, so the disc is that much smaller.
-    double cx = 0, cy = 0, r = 0;
-    for (size_t i = count; i < items.size() && r <= 0; ++i) {
-      const Drawn& d = items[i];
-      if (d.piece->solidWithin <= 2 || !d.tint.none() || !d.piece->canvas) continue;
-      d.m.apply(-d.piece->x, -d.piece->y, cx, cy);
-      r = (d.piece->solidWithin - 2) * d.m.scale();
-    }
-    const auto copy = [&](int y, int x0, int x1) {
-      if (x0 >= x1) return;
-      std::memcpy(pixels + static_cast<std::ptrdiff_t>(y) * stride + x0,
-                  &pixels_[static_cast<size_t>(y - keep.y0) * keep.width() + (x0 - keep.x0)],
-                  static_cast<size_t>(x1 - x0) * 4);
-    };
-    for (int y = area.y0; y < area.y1; ++y) {
+    composeArea(pixels, stride, keep, items, count, items.size(), background, turns);
+    return;
+  }
+  // What an opaque round piece drawn over it hides (a spinning face's smear) is not copied:
+  // every pixel there is the piece's own. Its samples' taps lie within two of its pixels of
+  // where they are taken, so the disc is that much smaller.
+  double cx = 0, cy = 0, r = 0;
+  for (size_t i = count; i < items.size() && r <= 0; ++i) {
+    const Drawn& d = items[i];
+    if (d.piece->solidWithin <= 2 || !d.tint.none() || !d.piece->canvas) continue;
+    d.m.apply(-d.piece->x, -d.piece->y, cx, cy);
+    r = (d.piece->solidWithin - 2) * d.m.scale();
+  }
+  const auto copy = [&](int y, int x0, int x1) {
+    if (x0 >= x1) return;
+    std::memcpy(pixels + static_cast<std::ptrdiff_t>(y) * stride + x0,
+                &pixels_[static_cast<size_t>(y - keep.y0) * keep.width() + (x0 - keep.x0)],
+                static_cast<size_t>(x1 - x0) * 4);
+  };
+  const auto restore = [&](const PixelRect& part) {
+    for (int y = part.y0; y < part.y1; ++y) {
       const double dy = y + 0.5 - cy;
-      int h0 = area.x1, h1 = area.x1;
+      int h0 = part.x1, h1 = part.x1;
       if (dy * dy < r * r) {
         const double half = std::sqrt(r * r - dy * dy);
-        h0 = std::clamp(static_cast<int>(std::ceil(cx - half - 0.5)), area.x0, area.x1);
-        h1 = std::clamp(static_cast<int>(std::floor(cx + half - 0.5)) + 1, h0, area.x1);
+        h0 = std::clamp(static_cast<int>(std::ceil(cx - half - 0.5)), part.x0, part.x1);
+        h1 = std::clamp(static_cast<int>(std::floor(cx + half - 0.5)) + 1, h0, part.x1);
       }
-      copy(y, area.x0, h0);
-      copy(y, h1, area.x1);
+      copy(y, part.x0, h0);
+      copy(y, h1, part.x1);
+    }
+    composeArea(pixels, stride, part, items, count, items.size(), background, turns);
+  };
+  // Band by band, the spans of the parts that changed, joined where they come close.
+  static thread_local std::vector<std::pair<int, int>> spans;
+  for (int y0 = area.y0; y0 < area.y1; y0 += kBandRows) {
+    const int y1 = std::min(area.y1, y0 + kBandRows);
+    spans.clear();
+    for (const ChangedPart& c : parts) {
+      const PixelRect b = c.bounds & PixelRect{area.x0, y0, area.x1, y1};
+      if (b.empty()) continue;
+      int x0 = b.x0, x1 = b.x1;
+      if (c.r > 0) {
+        // The circle's widest across these rows.
+        const double dy = std::max({0.0, b.y0 - c.y, c.y - b.y1});
+        if (dy >= c.r) continue;
+        const double half = std::sqrt(c.r * c.r - dy * dy);
+        x0 = std::max(x0, static_cast<int>(std::floor(c.x - half)));
+        x1 = std::min(x1, static_cast<int>(std::ceil(c.x + half)));
+      }
+      if (x0 < x1) spans.emplace_back(x0, x1);
+    }
+    std::sort(spans.begin(), spans.end());
+    for (size_t i = 0; i < spans.size();) {
+      auto [x0, x1] = spans[i];
+      for (++i; i < spans.size() && spans[i].first <= x1 + kSpansApart; ++i)
+        x1 = std::max(x1, spans[i].second);
+      restore({x0, y0, x1, y1});
     }
   }
-  composeArea(pixels, stride, drawn, items, count, items.size(), background, turns);
 }
 
 KeptTurns::Turn* KeptTurns::find(const Drawn& d) {

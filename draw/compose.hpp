@@ -19,6 +19,8 @@ struct Drawn {
   Affine m;  // the piece's pixels to output pixels
   Tint tint;
   PixelRect bounds;  // the output pixels it touches
+  // Drawn turned, its pixels stay within this circle round its view's origin; none when 0.
+  double reachX = 0, reachY = 0, reach = 0;
   bool same(const Drawn& o) const {
     return serial == o.serial && tint == o.tint && m.a == o.m.a && m.b == o.m.b && m.c == o.m.c &&
            m.d == o.m.d && m.tx == o.m.tx && m.ty == o.m.ty;
@@ -35,13 +37,22 @@ bool wholeShift(const Affine& m);
 bool enlargedTurn(const Affine& m);
 constexpr int kEnlargedSoftening = 2;
 
+// What a piece new in a frame, or gone from it, covers: its bounds, and within them, for one
+// drawn turned, the circle its pixels reach (the corners of a turning face's square are not).
+struct ChangedPart {
+  PixelRect bounds;
+  double x = 0, y = 0, r = 0;  // the circle; none when r is 0
+  explicit ChangedPart(const Drawn& d) : bounds(d.bounds), x(d.reachX), y(d.reachY), r(d.reach) {}
+};
+
 // The parts of the output where a frame's items differ from the frame before's; changed[i]
-// comes to tell whether items[i] is new. A piece that stayed lies where it lay, or up to offBy
-// pixels from there. Areas close together are drawn as one, and all of clip once they cover
-// most of it.
+// comes to tell whether items[i] is new, and parts what each new or gone piece covers. A piece
+// that stayed lies where it lay, or up to offBy pixels from there. Areas close together are
+// drawn as one, and all of clip once they cover most of it.
 std::vector<PixelRect> changedAreas(const std::vector<Drawn>& items,
                                     const std::vector<Drawn>& previous, const PixelRect& clip,
-                                    double offBy, std::vector<char>& changed);
+                                    double offBy, std::vector<char>& changed,
+                                    std::vector<ChangedPart>& parts);
 
 // A spinning face's smear as turned at half the output's size, kept for the angles it comes back
 // to: a wheel turning a whole number of slices a tick is drawn at the same few angles over and
@@ -86,13 +97,17 @@ void composeArea(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& 
 
 // What lies under the part of a frame that keeps changing (a turning wheel on a still
 // background), kept from one frame to the next: a frame that changes there again draws only
-// from the first piece that changed, over a copy of what was under it.
+// from the first piece that changed, over a copy of what was under it, and only in bands of
+// rows round the parts that changed (a turning face's circle, not the corners of its square):
+// the rest of the area still holds the frame before, as the picture drawn into keeps it.
 class Backdrop {
  public:
-  // Draws items into area; changed[i] tells whether items[i] is new in this frame.
+  // Draws items into area, which holds the frame before; changed[i] tells whether items[i] is
+  // new in this frame, and parts what changed.
   void compose(std::uint32_t* pixels, std::ptrdiff_t stride, const PixelRect& area,
                const std::vector<Drawn>& items, const std::vector<char>& changed,
-               std::uint32_t background, KeptTurns* turns = nullptr);
+               const std::vector<ChangedPart>& parts, std::uint32_t background,
+               KeptTurns* turns = nullptr);
   void clear() { *this = Backdrop(); }
 
  private:

@@ -107,6 +107,7 @@ struct Renderer::Impl {
   bool drawnCaret = false, drawnBanner = false, drawnCover = false, drawnNotice = false;
   bool drewSinceAhead = false;  // a frame was drawn since looks were last painted ahead
   std::vector<Drawn> items, previous;
+  std::vector<ChangedPart> parts;  // what the frame's new and gone pieces cover
   // Views are counted in the order they are drawn. Those counted before coverOrdinal lay under a
   // piece that covered the whole stage, opaque, in the last frame (the custom wheel over the
   // main screen): while it still does, their looks are neither drawn nor kept as drawn, so the
@@ -169,17 +170,17 @@ struct Renderer::Impl {
     PixelRect bounds = boundsOf(m, p.w, p.h);
     bounds =
         PixelRect{bounds.x0 - soft, bounds.y0 - soft, bounds.x1 + soft, bounds.y1 + soft} & clip;
+    double ox = 0, oy = 0, r = 0;
     if (m.b != 0 || m.c != 0) {
       // Turned, a piece stays within the circle its pixels reach round its view's origin.
-      double ox, oy;
       d.apply(0, 0, ox, oy);
-      const double r = p.reach * d.scale() + 1 + soft;
+      r = p.reach * d.scale() + 1 + soft;
       bounds = bounds &
                PixelRect{static_cast<int>(std::floor(ox - r)), static_cast<int>(std::floor(oy - r)),
                          static_cast<int>(std::ceil(ox + r)), static_cast<int>(std::ceil(oy + r))};
     }
     if (bounds.empty()) return;
-    items.push_back({&p, p.serial, m, tint, bounds});
+    items.push_back({&p, p.serial, m, tint, bounds, ox, oy, r});
     ordinals.push_back(drawing);
   }
 
@@ -326,7 +327,7 @@ struct Renderer::Impl {
       changed.assign(items.size(), 1);
       return {PixelRect{0, 0, outW, outH}};
     }
-    return roleta::changedAreas(items, previous, clip, offBy, changed);
+    return roleta::changedAreas(items, previous, clip, offBy, changed, parts);
   }
 
   // The first frame at a new size, drawn from the frame kept before: the parts of the output
@@ -338,6 +339,7 @@ struct Renderer::Impl {
       const PixelRect& b = d.bounds;
       const PixelRect now = boundsOf(moved * Affine::translate(b.x0, b.y0), b.width(), b.height());
       d.bounds = PixelRect{now.x0 - 1, now.y0 - 1, now.x1 + 1, now.y1 + 1} & clip;
+      d.reach = 0;
     }
     whole = false;
     // Pieces lay on whole pixels at the size before, so one that stayed may lie up to half of
@@ -370,7 +372,7 @@ struct Renderer::Impl {
       const PixelRect all = *r & output;
       if ((all & clip) != all) composeArea(pixels, stride, all, {}, 0, 0, kBars);
       if (r == largest && !whole && (all & clip) != clip)
-        backdrop.compose(pixels, stride, all & clip, items, changed, kBars, &turns);
+        backdrop.compose(pixels, stride, all & clip, items, changed, parts, kBars, &turns);
       else
         composeArea(pixels, stride, all & clip, items, 0, items.size(), kBars, &turns);
       if (!fromKept) rects.push_back(sdlRect(all));

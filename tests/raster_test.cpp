@@ -273,7 +273,8 @@ TEST(Compose, APieceTurnedAtTwiceItsSizeIsItsHalfSizeTurnEnlarged) {
 
 // A frame drawn over what it keeps of the frame before is the frame drawn whole, where an
 // opaque round piece turning over it (a spinning face's smear) hides part of that too: what it
-// hides is left uncopied, so no pixel there may be one its samples do not lay whole.
+// hides is left uncopied, so no pixel there may be one its samples do not lay whole. Only the
+// bands round the circle its pixels reach, at the angle before and now, are drawn again.
 TEST(Compose, AFrameOverItsKeptBackdropIsTheFrameDrawnWhole) {
   constexpr int kOut = 300, kSide = 41;
   Piece under;
@@ -301,17 +302,27 @@ TEST(Compose, AFrameOverItsKeptBackdropIsTheFrameDrawnWhole) {
   const PixelRect area{20, 20, 280, 280};
   const std::vector<char> changed = {0, 1};
   Backdrop backdrop;
-  std::vector<std::uint32_t> frame(kOut * kOut), whole(kOut * kOut);
+  std::vector<std::uint32_t> frame(kOut * kOut, 0xFF00FF00u), whole(kOut * kOut);
+  std::vector<ChangedPart> before;
   for (const double angle : {10.0, 47.0, 200.0, 311.0}) {
     SCOPED_TRACE(angle);
     const Affine m = Affine::translate(150.3, 148.7) * Affine::rotation(angle) *
                      Affine::scaling(3.2, 3.2) * Affine::translate(disc.x, disc.y);
-    const std::vector<Drawn> items = {
-        {&under, 1, Affine{}, {}, {0, 0, kOut, kOut}},
-        {&disc, 2, m, {}, boundsOf(m, kSide, kSide) & PixelRect{0, 0, kOut, kOut}}};
-    // What the area held before is of no account.
-    std::fill(frame.begin(), frame.end(), 0xFF00FF00u);
-    backdrop.compose(frame.data(), kOut, area, items, changed, 0);
+    // As a frame draws it: within the circle its pixels reach round its origin, their corners
+    // up to 19.7 of its own pixels out, sampled a pixel further and softened.
+    const double reach = 19.7 * 3.2 + 1 + kEnlargedSoftening;
+    const PixelRect circle{static_cast<int>(150.3 - reach), static_cast<int>(148.7 - reach),
+                           static_cast<int>(std::ceil(150.3 + reach)),
+                           static_cast<int>(std::ceil(148.7 + reach))};
+    Drawn turning{&disc, 2, m, {}, boundsOf(m, kSide, kSide) & circle};
+    turning.reachX = 150.3, turning.reachY = 148.7, turning.reach = reach;
+    const std::vector<Drawn> items = {{&under, 1, Affine{}, {}, {0, 0, kOut, kOut}}, turning};
+    // The first frame is drawn whole over whatever the area held; each after, over the one
+    // before.
+    std::vector<ChangedPart> parts = before;
+    parts.emplace_back(items[1]);
+    backdrop.compose(frame.data(), kOut, area, items, changed, parts, 0);
+    before = {ChangedPart(items[1])};
     composeArea(whole.data(), kOut, {0, 0, kOut, kOut}, items, 0, items.size(), 0);
     for (int y = area.y0; y < area.y1; ++y)
       for (int x = area.x0; x < area.x1; ++x)
