@@ -21,6 +21,20 @@ constexpr double kSmearArc = 36;
 // the last walk for a view not shown; past those, not wanted.
 constexpr std::uint64_t kDrawnNow = 0, kHidden = 1ull << 40, kUnwanted = 1ull << 50;
 
+// On a GPU, which holds its own copy of each piece, a layer's pixels go, but for those of its
+// turning pieces while a smear is still to be painted from them.
+enum class Turning { Keep, LetGo };
+void letPixelsGo(Painted& layer, Turning turning) {
+  for (Piece& p : layer.pieces)
+    if (p.texture && (p.still || turning == Turning::LetGo)) p.canvas.reset();
+}
+
+// Whether a GPU took the pixels of any of a layer's turning pieces.
+bool turningPixelsGone(const Painted& layer) {
+  return std::any_of(layer.pieces.begin(), layer.pieces.end(),
+                     [](const Piece& p) { return !p.still && p.texture && !p.canvas; });
+}
+
 // Whether an upright piece is drawn while its view stands unturned.
 bool drawnUnturned(const Piece& p) {
   if (p.upright == Upright::Always) return true;
@@ -199,7 +213,7 @@ const Painted* LookCache::smear(const FrameView& view, const nlohmann::json& loo
     const Key layer = keyOf(content, frame, kind, field);
     auto it = painted_.find(layer);
     if (it == painted_.end() || it->second->scale != scale) return before;
-    if (it->second->turningPixelsGone) {
+    if (turningPixelsGone(*it->second)) {
       ask(layer, Need::Soon, scale, view, place);
       whole = false;
     }
@@ -454,10 +468,6 @@ void LookCache::finish(Job& job) {
   } else if (std::unique_ptr<Piece> p = job.smear->take()) {
     painted->pieces.push_back(std::move(*p));
   }
-  // Once a GPU holds a piece its pixels go, but for the turning pieces of a face that is
-  // smeared, which its smear is painted from (those the face's frames share stay for good).
-  const bool smearedFrom =
-      job.key.kind != Kind::Smear && contents_[static_cast<size_t>(job.key.content)].smeared;
   for (Piece& p : painted->pieces) {
     painted->solids = painted->solids || !p.canvas;
     p.reach = reachOf(p);
@@ -465,20 +475,17 @@ void LookCache::finish(Job& job) {
     p.scale = job.scale;
     if (finish_) finish_(p);
     painted->bytes += static_cast<size_t>(p.canvas || p.texture ? p.w : 0) * p.h * 4;
-    if (!p.texture || (smearedFrom && !p.still)) continue;
-    painted->turningPixelsGone = painted->turningPixelsGone || (!p.still && p.canvas);
-    p.canvas.reset();
   }
-  // The face's own frame has served its smear: on a GPU its turning pixels go too. Painted
-  // again at another scale, it keeps them until its smear at that scale is painted.
-  if (job.smear && finish_) {
+  // A smeared face keeps its turning pixels for its smear (those its frames share, for good).
+  const bool smearedFrom =
+      job.key.kind != Kind::Smear && contents_[static_cast<size_t>(job.key.content)].smeared;
+  letPixelsGo(*painted, smearedFrom ? Turning::Keep : Turning::LetGo);
+  // The face's own frame has served its smear. Painted again at another scale, it keeps its
+  // turning pixels until its smear at that scale is painted.
+  if (job.smear) {
     auto source = painted_.find(Key{job.key.content, job.key.frame, Kind::PerFrame, job.key.field});
     if (source != painted_.end() && source->second->scale * SmearPainter::kScale == job.scale)
-      for (Piece& p : source->second->pieces) {
-        if (!p.texture || !p.canvas) continue;
-        source->second->turningPixelsGone = true;
-        p.canvas.reset();
-      }
+      letPixelsGo(*source->second, Turning::LetGo);
   }
   if (job.need == Need::Now) ++waited_;
   drop(job.key);

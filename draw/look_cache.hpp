@@ -71,7 +71,6 @@ struct Painted {
   std::uint64_t wanted = 0;  // the last walk for looks to paint ahead that wanted it
   std::uint64_t rank = 0;    // and how soon that walk asked for it
   size_t bytes = 0;
-  bool turningPixelsGone = false;  // a GPU took the pixels of its pieces that turn
 };
 
 // How soon a look is wanted, soonest first: drawn now; the coming frames of a view shown now (its
