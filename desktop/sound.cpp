@@ -89,8 +89,12 @@ SpinSound::SpinSound(const std::string& wavFile, WhenSilent whenSilent) : whenSi
     return;
   }
   available_ = true;
-  // The keeper closes it at once: nothing plays before a spin.
-  if (whenSilent_ == WhenSilent::Close) keeper_ = std::thread(&SpinSound::keepDevice, this);
+  // The keeper closes it at once: nothing plays before a spin. Until then it runs, for a spin
+  // that comes first (a script's) is heard, and its stop fades out.
+  if (whenSilent_ == WhenSilent::Close) {
+    SDL_PauseAudioDevice(device_, 0);
+    keeper_ = std::thread(&SpinSound::keepDevice, this);
+  }
 }
 
 SpinSound::~SpinSound() {
@@ -132,8 +136,9 @@ void SpinSound::keepDevice() {
     // Opening and closing wait on the sound system and on SDL's thread: done unlocked, so
     // that update() never waits for them.
     SDL_AudioDeviceID device = device_;
+    const bool opening = device == 0;
     lock.unlock();
-    if (device == 0) {
+    if (opening) {
       device = openDevice();
       if (device != 0) SDL_PauseAudioDevice(device, 0);
     } else {
@@ -142,7 +147,8 @@ void SpinSound::keepDevice() {
     }
     lock.lock();
     device_ = device;
-    if (wantOpen_ && device_ == 0) {
+    // A spin that began while the device closed has it opened again, round the loop.
+    if (opening && wantOpen_ && device_ == 0) {
       // Gone since the start (unplugged): silent until the next spin tries again.
       if (!saidFailed_) noSound(SDL_GetError());
       saidFailed_ = true;

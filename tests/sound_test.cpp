@@ -56,5 +56,31 @@ TEST(SpinSound, TheDeviceRunsOnlyWhileAVoiceSounds) {
   }
 }
 
+// A spin as the sound starts, before the device it opened to try it is closed, is heard and
+// fades out; a spin that begins while the device is being closed, after the last stop faded
+// out, has it opened again: it is not taken for a device gone, silent with a line saying so.
+TEST(SpinSound, ASpinWhileTheDeviceClosesOpensItAgain) {
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ::testing::internal::CaptureStderr();
+  {
+    SpinSound sound(ROLETA_ASSET_DIR "/sounds/spin.wav", SpinSound::WhenSilent::Close);
+    ASSERT_TRUE(sound.available());
+    for (int spin = 0; spin < 5; ++spin) {
+      sound.update(true);
+      ASSERT_TRUE(within(sound, true, [&] { return sound.deviceOpen(); })) << "spin " << spin;
+      sound.update(false);
+      ASSERT_TRUE(within(sound, false, [&] { return !sound.sounding(); })) << "spin " << spin;
+      // Closing waits for SDL's thread to end its buffer, some 20 ms on this device.
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      sound.update(true);
+      EXPECT_TRUE(within(sound, true, [&] { return sound.deviceOpen(); })) << "spin " << spin;
+      sound.update(false);
+      ASSERT_TRUE(within(sound, false, [&] { return !sound.sounding(); }));
+      ASSERT_TRUE(within(sound, false, [&] { return !sound.deviceOpen(); }));
+    }
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
 }  // namespace
 }  // namespace roleta
