@@ -36,7 +36,9 @@ void quietAlsa() {
 }
 
 void noSound(const char* why) {
-  std::cerr << "roleta: no sound device (" << why << "); playing silently\n";
+  std::cerr << "roleta: no sound device";
+  if (why != nullptr && *why != '\0') std::cerr << " (" << why << ")";
+  std::cerr << "; playing silently\n";
 }
 
 // The WAV file's samples as signed 16-bit stereo at kRate; empty when it cannot be read.
