@@ -91,8 +91,8 @@ SpinSound::SpinSound(const std::string& wavFile, WhenSilent whenSilent) : whenSi
     return;
   }
   available_ = true;
-  // The keeper closes it at once: nothing plays before a spin. Until then it runs, for a spin
-  // that comes first (a script's) is heard, and its stop fades out.
+  // The keeper closes it at once: nothing plays before a spin. Until then it runs, so that a
+  // spin that comes first (a script's) is heard and its stop fades out.
   if (whenSilent_ == WhenSilent::Close) {
     SDL_PauseAudioDevice(device_, 0);
     keeper_ = std::thread(&SpinSound::keepDevice, this);

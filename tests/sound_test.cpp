@@ -62,7 +62,7 @@ TEST(SpinSound, TheDeviceRunsOnlyWhileAVoiceSounds) {
 TEST(SpinSound, ASpinWhileTheDeviceClosesOpensItAgain) {
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   ::testing::internal::CaptureStderr();
-  {
+  [] {
     SpinSound sound(ROLETA_ASSET_DIR "/sounds/spin.wav", SpinSound::WhenSilent::Close);
     ASSERT_TRUE(sound.available());
     for (int spin = 0; spin < 5; ++spin) {
@@ -78,7 +78,7 @@ TEST(SpinSound, ASpinWhileTheDeviceClosesOpensItAgain) {
       ASSERT_TRUE(within(sound, false, [&] { return !sound.sounding(); }));
       ASSERT_TRUE(within(sound, false, [&] { return !sound.deviceOpen(); }));
     }
-  }
+  }();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
