@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The figures that need a real window, under a private Xvfb whose screen holds a 720 x 1280
-# window: the CPU the game uses over 10 s idle on the main screen, over 10 s spinning and over
-# 10 s idle on that spin's result, and its peak memory over a whole visit, each beside a bare
-# SDL2 program that shows a whole 720 x 1280 picture 60 times a second in the same way
-# (bench/bare_sdl.cpp); then the time from process start to the first frame. Each figure is
-# printed as a ratio against its reference.
+# window: the CPU the game uses over 10 s idle on the main screen, over 10 s spinning, over 10 s
+# idle on that spin's result and over 10 s editing a slot's name on the custom wheel (a caret
+# blinking), and its peak memory over a whole visit, each beside a bare SDL2 program that shows a
+# whole 720 x 1280 picture 60 times a second in the same way (bench/bare_sdl.cpp); then the time
+# from process start to the first frame. Each figure is printed as a ratio against its reference.
 #   bench/window_figures.sh BUILD_DIR [cpu|gpu]
 # "cpu" (the default) is how the game draws where OpenGL is a CPU rasteriser, as under Xvfb;
 # "gpu" makes it use SDL's OpenGL renderer anyway (SDL_RENDER_DRIVER=opengl), with the bare
@@ -49,12 +49,15 @@ mkdir "$work/data"
 gamePid=$!
 window=$(xdotool search --sync --onlyvisible --name '^Roleta$' | head -1)
 eval "$(xdotool getwindowgeometry --shell "$window")"
+# A click at (x, y) on the 720 x 1280 stage, letterboxed into the window.
+click() {
+  read -r x y < <(awk -v w="$WIDTH" -v h="$HEIGHT" -v x="$1" -v y="$2" 'BEGIN {
+    s = (w / 720 < h / 1280) ? w / 720 : h / 1280
+    printf "%d %d\n", (w - 720 * s) / 2 + x * s, (h - 1280 * s) / 2 + y * s }')
+  xdotool mousemove --window "$window" "$x" "$y" click 1
+}
 sleep 1
-# The start button is at (360, 1010) on the 720 x 1280 stage, letterboxed into the window.
-read -r x y < <(awk -v w="$WIDTH" -v h="$HEIGHT" 'BEGIN {
-  s = (w / 720 < h / 1280) ? w / 720 : h / 1280
-  printf "%d %d\n", (w - 720 * s) / 2 + 360 * s, (h - 1280 * s) / 2 + 1010 * s }')
-xdotool mousemove --window "$window" "$x" "$y" click 1
+click 360 1010  # the start button
 sleep 3
 before=$(threads $gamePid)
 sleep $seconds
@@ -71,7 +74,16 @@ before=$(threads $gamePid)
 sleep $seconds
 afterCpu=$(perSecond "$before" "$(threads $gamePid)")
 gamePeak=$(peak $gamePid)
-xdotool key --window "$window" Escape
+# The custom wheel, its first slot's name being edited: only the caret blinks.
+click 650 70    # the custom wheel's button
+sleep 3
+click 360 392   # the first slot's pencil
+sleep 2
+before=$(threads $gamePid)
+sleep $seconds
+caretCpu=$(perSecond "$before" "$(threads $gamePid)")
+# Back ends the editing, closes the custom wheel, then ends the game.
+for _ in 1 2 3; do xdotool key --window "$window" Escape && sleep 0.5; done
 wait $gamePid
 
 echo "window ${WIDTH}x${HEIGHT}, drawing: $way"
@@ -81,6 +93,8 @@ echo "CPU, game idle on the main screen $seconds s: $idleCpu cpu-s/s," \
   "$(ratio "$idleCpu" "$spinCpu") x spinning"
 echo "CPU, game idle $seconds s on the result of that spin: $afterCpu cpu-s/s," \
   "$(ratio "$afterCpu" "$spinCpu") x spinning"
+echo "CPU, game editing a slot's name $seconds s, its caret blinking: $caretCpu cpu-s/s," \
+  "$(ratio "$caretCpu" "$spinCpu") x spinning"
 echo "peak memory, bare program: $barePeak KiB; game through idle and spinning: $gamePeak KiB," \
   "$(ratio "$gamePeak" "$barePeak") x"
 
