@@ -393,6 +393,7 @@ TextFit TextFonts::fit(std::string_view text, const TextStyle& style) {
   Layout layout(*this, style.font, fit.px);
   layout.split(text);
   if (!shrinkToFit(*this, layout, style, fit)) fit = TextFit{};
+  letEmojiGo();
   return fit;
 }
 
@@ -402,8 +403,15 @@ SDL_Surface* TextFonts::render(std::string_view text, const TextStyle& style) {
   fit.px = std::clamp(static_cast<int>(std::lround(style.sizePx)), 1, std::max(1, style.boxH));
   Layout layout(*this, style.font, fit.px);
   layout.split(text);
-  if (!shrinkToFit(*this, layout, style, fit)) return nullptr;
-  return layout.draw(style.align, style.color);
+  SDL_Surface* drawn =
+      shrinkToFit(*this, layout, style, fit) ? layout.draw(style.align, style.color) : nullptr;
+  letEmojiGo();
+  return drawn;
+}
+
+void TextFonts::letEmojiGo() {
+  // Selecting the font's one size again throws away the glyphs it drew.
+  if (emoji_) TTF_SetFontSize(emoji_, kEmojiStrike);
 }
 
 }  // namespace roleta

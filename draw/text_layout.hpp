@@ -52,6 +52,9 @@ class TextFonts {
   TTF_Font* font(FontRole role, int px);
 
  private:
+  // The emoji font keeps every glyph it has drawn, each a colour picture of some 60 KiB, and a
+  // name typed with emoji after emoji would have it keep hundreds: they go after every text.
+  void letEmojiGo();
   struct Sized {
     int px;
     TTF_Font* font;

@@ -3,11 +3,15 @@
 // none runs into another drawn item, and the texts on the wheels and cards stand out from what
 // is behind them. The scene is read as the renderer reads it: each view with its children, each
 // frame of it, each look item with its place.
+#include <SDL.h>
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -378,6 +382,71 @@ INSTANTIATE_TEST_SUITE_P(BothLanguages, Layout, ::testing::Values("pt-BR", "en")
                          [](const auto& language) {
                            return std::string(language.param) == "en" ? "English" : "Portuguese";
                          });
+
+// What SDL and the libraries on it hold in its allocations, counted as they come and go.
+std::atomic<long long> sdlHeld{0};
+void* countedMalloc(size_t n) {
+  void* p = std::malloc(n);
+  if (p) sdlHeld += static_cast<long long>(malloc_usable_size(p));
+  return p;
+}
+void* countedCalloc(size_t n, size_t size) {
+  void* p = std::calloc(n, size);
+  if (p) sdlHeld += static_cast<long long>(malloc_usable_size(p));
+  return p;
+}
+void* countedRealloc(void* p, size_t n) {
+  const auto was = static_cast<long long>(p ? malloc_usable_size(p) : 0);
+  void* q = std::realloc(p, n);
+  if (q) sdlHeld += static_cast<long long>(malloc_usable_size(q)) - was;
+  return q;
+}
+void countedFree(void* p) {
+  if (p) sdlHeld -= static_cast<long long>(malloc_usable_size(p));
+  std::free(p);
+}
+
+// The emoji font keeps none of the glyphs it drew, each a colour picture of some 60 KiB: forty
+// names typed with an emoji each leave nothing behind.
+TEST(Fonts, TheEmojiOfATextAreNotKeptOnceItIsDrawn) {
+  ASSERT_EQ(TTF_Init(), 0);
+  bool emoji = false;
+  long long grew = 0;
+  {
+    TextFonts fonts(fontFiles());
+    TextStyle style;
+    style.sizePx = 40;
+    style.boxW = 600;
+    style.boxH = 60;
+    auto draw = [&](const std::string& text) {
+      SDL_Surface* s = fonts.render(text, style);
+      ASSERT_NE(s, nullptr) << text;
+      SDL_FreeSurface(s);
+    };
+    draw("\xF0\x9F\x8E\x89 Ana");  // the fonts opened
+    emoji = fonts.font(FontRole::Emoji, 40) != nullptr;
+    if (emoji) {
+      SDL_malloc_func malloc0;
+      SDL_calloc_func calloc0;
+      SDL_realloc_func realloc0;
+      SDL_free_func free0;
+      SDL_GetMemoryFunctions(&malloc0, &calloc0, &realloc0, &free0);
+      SDL_SetMemoryFunctions(countedMalloc, countedCalloc, countedRealloc, countedFree);
+      const long long before = sdlHeld;
+      for (char32_t cp = 0x1F600; cp < 0x1F628; ++cp) {
+        const std::string face{static_cast<char>(0xF0), static_cast<char>(0x80 | (cp >> 12 & 0x3F)),
+                               static_cast<char>(0x80 | (cp >> 6 & 0x3F)),
+                               static_cast<char>(0x80 | (cp & 0x3F))};
+        draw(face + " Ana");
+      }
+      grew = sdlHeld - before;
+      SDL_SetMemoryFunctions(malloc0, calloc0, realloc0, free0);
+    }
+  }
+  TTF_Quit();
+  if (!emoji) GTEST_SKIP() << "no emoji font";
+  EXPECT_LT(grew, 256 * 1024);
+}
 
 }  // namespace
 }  // namespace roleta::testing
