@@ -2,7 +2,7 @@
 // game's fonts: none overflows its box or shrinks below a size a player reads at arm's length,
 // none runs into another drawn item, and the texts on the wheels and cards stand out from what
 // is behind them. The scene is read as the renderer reads it: each view with its children, each
-// frame of it, each look item with its place.
+// frame of it, each look item with its place. And the fonts keep none of the emoji they drew.
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
