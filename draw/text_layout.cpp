@@ -181,6 +181,9 @@ class Layout {
     return out;
   }
 
+  // Whether a word of it is drawn in the emoji font.
+  bool usesEmoji() const { return used_[static_cast<int>(FontRole::Emoji)]; }
+
  private:
   TTF_Font* font(FontRole r) const { return fonts_.font(r, px_); }
   bool has(FontRole r, char32_t cp) const {
@@ -393,7 +396,7 @@ TextFit TextFonts::fit(std::string_view text, const TextStyle& style) {
   Layout layout(*this, style.font, fit.px);
   layout.split(text);
   if (!shrinkToFit(*this, layout, style, fit)) fit = TextFit{};
-  letEmojiGo();
+  if (layout.usesEmoji()) letEmojiGo();
   return fit;
 }
 
@@ -405,7 +408,7 @@ SDL_Surface* TextFonts::render(std::string_view text, const TextStyle& style) {
   layout.split(text);
   SDL_Surface* drawn =
       shrinkToFit(*this, layout, style, fit) ? layout.draw(style.align, style.color) : nullptr;
-  letEmojiGo();
+  if (layout.usesEmoji()) letEmojiGo();
   return drawn;
 }
 

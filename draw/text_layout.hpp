@@ -53,7 +53,8 @@ class TextFonts {
 
  private:
   // The emoji font keeps every glyph it has drawn, each a colour picture of some 60 KiB, and a
-  // name typed with emoji after emoji would have it keep hundreds: they go after every text.
+  // name typed with emoji after emoji would have it keep hundreds: they go after every text
+  // that has any.
   void letEmojiGo();
   struct Sized {
     int px;
