@@ -181,8 +181,15 @@ class Layout {
     return out;
   }
 
-  // Whether a word of it is drawn in the emoji font.
-  bool usesEmoji() const { return used_[static_cast<int>(FontRole::Emoji)]; }
+  // The characters of it drawn in the emoji font.
+  void emoji(std::vector<char32_t>& out) const {
+    if (!used_[static_cast<int>(FontRole::Emoji)]) return;
+    for (const auto& paragraph : paragraphs_)
+      for (const Word& word : paragraph)
+        for (const Run& run : word.runs)
+          if (run.role == FontRole::Emoji)
+            for (size_t i = 0; i < run.text.size();) out.push_back(decode(run.text, i));
+  }
 
  private:
   TTF_Font* font(FontRole r) const { return fonts_.font(r, px_); }
@@ -396,7 +403,9 @@ TextFit TextFonts::fit(std::string_view text, const TextStyle& style) {
   Layout layout(*this, style.font, fit.px);
   layout.split(text);
   if (!shrinkToFit(*this, layout, style, fit)) fit = TextFit{};
-  if (layout.usesEmoji()) letEmojiGo();
+  std::vector<char32_t> emoji;
+  layout.emoji(emoji);
+  keepEmojiFew(emoji);
   return fit;
 }
 
@@ -408,13 +417,25 @@ SDL_Surface* TextFonts::render(std::string_view text, const TextStyle& style) {
   layout.split(text);
   SDL_Surface* drawn =
       shrinkToFit(*this, layout, style, fit) ? layout.draw(style.align, style.color) : nullptr;
-  if (layout.usesEmoji()) letEmojiGo();
+  std::vector<char32_t> emoji;
+  layout.emoji(emoji);
+  keepEmojiFew(emoji);
   return drawn;
 }
 
-void TextFonts::letEmojiGo() {
+void TextFonts::keepEmojiFew(const std::vector<char32_t>& text) {
+  if (!emoji_ || text.empty()) return;
+  std::vector<char32_t>& drawn = emojiDrawn_;
+  auto distinct = [&drawn] {
+    std::sort(drawn.begin(), drawn.end());
+    drawn.erase(std::unique(drawn.begin(), drawn.end()), drawn.end());
+  };
+  drawn.insert(drawn.end(), text.begin(), text.end());
+  distinct();
+  if (drawn.size() <= kEmojiKept) return;
   // Selecting the font's one size again throws away the glyphs it drew.
-  if (emoji_) TTF_SetFontSize(emoji_, kEmojiStrike);
+  TTF_SetFontSize(emoji_, kEmojiStrike);
+  drawn.clear();
 }
 
 }  // namespace roleta

@@ -52,10 +52,13 @@ class TextFonts {
   TTF_Font* font(FontRole role, int px);
 
  private:
-  // The emoji font keeps every glyph it has drawn, each a colour picture of some 60 KiB, and a
-  // name typed with emoji after emoji would have it keep hundreds: they go after every text
-  // that has any.
-  void letEmojiGo();
+  // The emoji font keeps every glyph it has drawn, each a colour picture of some 60 KiB that
+  // takes a quarter of a millisecond to make again. It keeps the game's own, about as many as
+  // kEmojiKept, but names typed with emoji after emoji would have it keep hundreds: past that
+  // many since it last let them go, it lets them go again.
+  static constexpr size_t kEmojiKept = 64;
+  void keepEmojiFew(const std::vector<char32_t>& text);
+  std::vector<char32_t> emojiDrawn_;  // since the font last let its glyphs go
   struct Sized {
     int px;
     TTF_Font* font;

@@ -2,7 +2,8 @@
 // game's fonts: none overflows its box or shrinks below a size a player reads at arm's length,
 // none runs into another drawn item, and the texts on the wheels and cards stand out from what
 // is behind them. The scene is read as the renderer reads it: each view with its children, each
-// frame of it, each look item with its place. And the fonts keep none of the emoji they drew.
+// frame of it, each look item with its place. And the emoji font keeps no more glyphs than the
+// game's own.
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
@@ -406,9 +407,18 @@ void countedFree(void* p) {
   std::free(p);
 }
 
-// The emoji font keeps none of the glyphs it drew, each a colour picture of some 60 KiB: forty
-// names typed with an emoji each leave nothing behind.
-TEST(Fonts, TheEmojiOfATextAreNotKeptOnceItIsDrawn) {
+// A hundred and twenty emoji, one character each: the first 80 faces, then 40 vehicles.
+std::vector<char32_t> emojiFaces() {
+  std::vector<char32_t> all;
+  for (char32_t cp = 0x1F600; cp < 0x1F650; ++cp) all.push_back(cp);
+  for (char32_t cp = 0x1F680; cp < 0x1F6A8; ++cp) all.push_back(cp);
+  return all;
+}
+
+// The emoji font keeps the glyphs it drew, each a colour picture of some 60 KiB, only as many as
+// the game's own: names typed with an emoji each, a hundred and twenty of them, never have it
+// hold many more.
+TEST(Fonts, TheEmojiFontKeepsNoMoreGlyphsThanTheGamesOwn) {
   ASSERT_EQ(TTF_Init(), 0);
   bool emoji = false;
   long long grew = 0;
@@ -433,7 +443,7 @@ TEST(Fonts, TheEmojiOfATextAreNotKeptOnceItIsDrawn) {
       SDL_GetMemoryFunctions(&malloc0, &calloc0, &realloc0, &free0);
       SDL_SetMemoryFunctions(countedMalloc, countedCalloc, countedRealloc, countedFree);
       const long long before = sdlHeld;
-      for (char32_t cp = 0x1F600; cp < 0x1F628; ++cp) {
+      for (char32_t cp : emojiFaces()) {
         const std::string face{static_cast<char>(0xF0), static_cast<char>(0x80 | (cp >> 12 & 0x3F)),
                                static_cast<char>(0x80 | (cp >> 6 & 0x3F)),
                                static_cast<char>(0x80 | (cp & 0x3F))};
@@ -445,7 +455,8 @@ TEST(Fonts, TheEmojiOfATextAreNotKeptOnceItIsDrawn) {
   }
   TTF_Quit();
   if (!emoji) GTEST_SKIP() << "no emoji font";
-  EXPECT_LT(grew, 256 * 1024);
+  // Sixty-four of them take about 4.6 MB, all hundred and twenty 8.5.
+  EXPECT_LT(grew, 5 << 20);
 }
 
 }  // namespace
