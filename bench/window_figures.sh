@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The figures that need a real window, under a private Xvfb whose screen holds a 720 x 1280
 # window: the CPU the game uses over 10 s idle on the main screen, over 10 s spinning, over 10 s
-# idle on that spin's result and over 10 s editing a slot's name on the custom wheel (a caret
+# idle on a spin's result and over 10 s editing a slot's name on the custom wheel (a caret
 # blinking), and its peak memory over a whole visit, each beside a bare SDL2 program that shows a
 # whole 720 x 1280 picture 60 times a second in the same way (bench/bare_sdl.cpp); then the time
 # from process start to the first frame. Each figure is printed as a ratio against its reference.
+# The machine's pace drifts by a third within minutes, so spinning is measured in three rounds,
+# each the bare program's 10 s (the game resting meanwhile) and then the game's, and the median
+# of the rounds' ratios is the figure.
 #   bench/window_figures.sh BUILD_DIR [cpu|gpu]
 # "cpu" (the default) is how the game draws where OpenGL is a CPU rasteriser, as under Xvfb;
 # "gpu" makes it use SDL's OpenGL renderer anyway (SDL_RENDER_DRIVER=opengl), with the bare
@@ -33,15 +36,22 @@ perSecond() {
 peak() { awk '/VmHWM/ { print $2 }' "/proc/$1/status"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", (b > 0) ? a / b : 0 }'; }
 
-# The bare program: its CPU over the same seconds, and its peak memory.
-"$bare" "$way" $((seconds + 2)) &
-barePid=$!
-sleep 1
-before=$(threads $barePid)
-sleep $seconds
-bareCpu=$(perSecond "$before" "$(threads $barePid)")
-barePeak=$(peak $barePid)
-wait $barePid
+# The bare program: its CPU over the same seconds (in bareCpu), and its peak memory (the
+# highest of its runs, in barePeak).
+barePeak=0
+bareRun() {
+  "$bare" "$way" $((seconds + 2)) &
+  local pid=$!
+  sleep 1
+  local before
+  before=$(threads $pid)
+  sleep $seconds
+  bareCpu=$(perSecond "$before" "$(threads $pid)")
+  local p
+  p=$(peak $pid)
+  [ "$p" -gt "$barePeak" ] && barePeak=$p
+  wait $pid
+}
 
 # The game in its own loop: the start button clicked, idle, then spinning from the space bar.
 mkdir "$work/data"
@@ -62,14 +72,23 @@ sleep 3
 before=$(threads $gamePid)
 sleep $seconds
 idleCpu=$(perSecond "$before" "$(threads $gamePid)")
-xdotool key --window "$window" space
-sleep 1
-before=$(threads $gamePid)
-sleep $seconds
-spinCpu=$(perSecond "$before" "$(threads $gamePid)")
-# Stopped, the wheel slows down and shows its result; then idle again.
-xdotool key --window "$window" space
-sleep 6
+# Each round: the bare program's window over the game's, then the game spinning; stopped, the
+# wheel slows down and shows its result, and the game rests for the next round.
+rounds=()
+for round in 1 2 3; do
+  bareRun
+  sleep 1
+  xdotool key --window "$window" space
+  sleep 1
+  before=$(threads $gamePid)
+  sleep $seconds
+  spinCpu=$(perSecond "$before" "$(threads $gamePid)")
+  rounds+=("$bareCpu $spinCpu $(ratio "$spinCpu" "$bareCpu")")
+  xdotool key --window "$window" space
+  sleep 6
+done
+# The median round by its ratio; its spinning CPU is what the other figures are set against.
+read -r bareCpu spinCpu spinRatio < <(printf '%s\n' "${rounds[@]}" | sort -g -k3 | sed -n 2p)
 before=$(threads $gamePid)
 sleep $seconds
 afterCpu=$(perSecond "$before" "$(threads $gamePid)")
@@ -87,11 +106,15 @@ for _ in 1 2 3; do xdotool key --window "$window" Escape && sleep 0.5; done
 wait $gamePid
 
 echo "window ${WIDTH}x${HEIGHT}, drawing: $way"
-echo "CPU, bare program showing 60 whole frames a second: $bareCpu cpu-s/s"
-echo "CPU, game spinning $seconds s: $spinCpu cpu-s/s, $(ratio "$spinCpu" "$bareCpu") x the bare program"
+for round in 1 2 3; do
+  read -r b g r <<<"${rounds[round - 1]}"
+  echo "CPU, round $round: bare program showing 60 whole frames a second $b cpu-s/s;" \
+    "game spinning $seconds s $g cpu-s/s, $r x the bare program"
+done
+echo "CPU, game spinning, the median round: $spinCpu cpu-s/s, $spinRatio x the bare program's $bareCpu"
 echo "CPU, game idle on the main screen $seconds s: $idleCpu cpu-s/s," \
   "$(ratio "$idleCpu" "$spinCpu") x spinning"
-echo "CPU, game idle $seconds s on the result of that spin: $afterCpu cpu-s/s," \
+echo "CPU, game idle $seconds s on the result of the last spin: $afterCpu cpu-s/s," \
   "$(ratio "$afterCpu" "$spinCpu") x spinning"
 echo "CPU, game editing a slot's name $seconds s, its caret blinking: $caretCpu cpu-s/s," \
   "$(ratio "$caretCpu" "$spinCpu") x spinning"
