@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/ads.hpp"
@@ -99,16 +100,28 @@ class Screen {
   std::unique_ptr<Renderer> renderer_;
 };
 
+// Frames drawn one straight after another (argument 0), or each 16 ms after the last (16), as the
+// window draws them at 60 Hz: a process that sleeps between frames wakes to find little of what
+// they read and write still in the caches. The sleep is not counted.
+void sleepUncounted(benchmark::State& state) {
+  if (state.range(0) == 0) return;
+  state.PauseTiming();
+  std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0)));
+  state.ResumeTiming();
+}
+
 // The reference: a whole 720 x 1280 frame copied, as a bare SDL program shows one.
 void CopyAWholeFrame(benchmark::State& state) {
   std::vector<std::uint32_t> from(720 * 1280, 0xFF336699u), to(720 * 1280);
   for (auto _ : state) {
+    sleepUncounted(state);
     std::memcpy(to.data(), from.data(), to.size() * 4);
     benchmark::DoNotOptimize(to.data());
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(CopyAWholeFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(CopyAWholeFrame)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(CopyAWholeFrame)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 // A frame while the wheel spins freely: the face turns, smeared, and the lights blink.
 void MainScreenSpinning(benchmark::State& state) {
@@ -117,10 +130,14 @@ void MainScreenSpinning(benchmark::State& state) {
   s.tap(std::string(el::kSpin1));
   s.frames(120);
   double worst = 0;
-  for (auto _ : state) worst = std::max(worst, s.frame());
+  for (auto _ : state) {
+    sleepUncounted(state);
+    worst = std::max(worst, s.frame());
+  }
   state.counters["worst_ms"] = worst;
 }
-BENCHMARK(MainScreenSpinning)->Unit(benchmark::kMillisecond);
+BENCHMARK(MainScreenSpinning)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(MainScreenSpinning)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 // What a spinning frame spends most on: a smeared face, painted at half its pixels across,
 // turned and enlarged twice over the frame, at a new angle each time. Per output pixel.
