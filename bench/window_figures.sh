@@ -75,7 +75,7 @@ idleCpu=$(perSecond "$before" "$(threads $gamePid)")
 # Each round: the bare program's window over the game's, then the game spinning; stopped, the
 # wheel slows down and shows its result, and the game rests for the next round.
 rounds=()
-for round in 1 2 3; do
+for _ in 1 2 3; do
   bareRun
   sleep 1
   xdotool key --window "$window" space
@@ -88,7 +88,8 @@ for round in 1 2 3; do
   sleep 6
 done
 # The median round by its ratio; its spinning CPU is what the other figures are set against.
-read -r bareCpu spinCpu spinRatio < <(printf '%s\n' "${rounds[@]}" | sort -g -k3 | sed -n 2p)
+read -r bareCpu spinCpu spinRatio < <(printf '%s\n' "${rounds[@]}" | sort -g -k3 |
+  sed -n "$(((${#rounds[@]} + 1) / 2))p")
 before=$(threads $gamePid)
 sleep $seconds
 afterCpu=$(perSecond "$before" "$(threads $gamePid)")
@@ -106,9 +107,10 @@ for _ in 1 2 3; do xdotool key --window "$window" Escape && sleep 0.5; done
 wait $gamePid
 
 echo "window ${WIDTH}x${HEIGHT}, drawing: $way"
-for round in 1 2 3; do
-  read -r b g r <<<"${rounds[round - 1]}"
-  echo "CPU, round $round: bare program showing 60 whole frames a second $b cpu-s/s;" \
+round=0
+for entry in "${rounds[@]}"; do
+  read -r b g r <<<"$entry"
+  echo "CPU, round $((++round)): bare program showing 60 whole frames a second $b cpu-s/s;" \
     "game spinning $seconds s $g cpu-s/s, $r x the bare program"
 done
 echo "CPU, game spinning, the median round: $spinCpu cpu-s/s, $spinRatio x the bare program's $bareCpu"

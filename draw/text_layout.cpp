@@ -425,17 +425,13 @@ SDL_Surface* TextFonts::render(std::string_view text, const TextStyle& style) {
 
 void TextFonts::keepEmojiFew(const std::vector<char32_t>& text) {
   if (!emoji_ || text.empty()) return;
-  std::vector<char32_t>& drawn = emojiDrawn_;
-  auto distinct = [&drawn] {
-    std::sort(drawn.begin(), drawn.end());
-    drawn.erase(std::unique(drawn.begin(), drawn.end()), drawn.end());
-  };
-  drawn.insert(drawn.end(), text.begin(), text.end());
-  distinct();
-  if (drawn.size() <= kEmojiKept) return;
+  emojiDrawn_.insert(emojiDrawn_.end(), text.begin(), text.end());
+  std::sort(emojiDrawn_.begin(), emojiDrawn_.end());
+  emojiDrawn_.erase(std::unique(emojiDrawn_.begin(), emojiDrawn_.end()), emojiDrawn_.end());
+  if (emojiDrawn_.size() <= kEmojiKept) return;
   // Selecting the font's one size again throws away the glyphs it drew.
   TTF_SetFontSize(emoji_, kEmojiStrike);
-  drawn.clear();
+  emojiDrawn_.clear();
 }
 
 }  // namespace roleta
