@@ -182,13 +182,15 @@ class Layout {
   }
 
   // The characters of it drawn in the emoji font.
-  void emoji(std::vector<char32_t>& out) const {
-    if (!used_[static_cast<int>(FontRole::Emoji)]) return;
+  std::vector<char32_t> emoji() const {
+    std::vector<char32_t> out;
+    if (!used_[static_cast<int>(FontRole::Emoji)]) return out;
     for (const auto& paragraph : paragraphs_)
       for (const Word& word : paragraph)
         for (const Run& run : word.runs)
           if (run.role == FontRole::Emoji)
             for (size_t i = 0; i < run.text.size();) out.push_back(decode(run.text, i));
+    return out;
   }
 
  private:
@@ -403,9 +405,7 @@ TextFit TextFonts::fit(std::string_view text, const TextStyle& style) {
   Layout layout(*this, style.font, fit.px);
   layout.split(text);
   if (!shrinkToFit(*this, layout, style, fit)) fit = TextFit{};
-  std::vector<char32_t> emoji;
-  layout.emoji(emoji);
-  keepEmojiFew(emoji);
+  keepEmojiFew(layout.emoji());
   return fit;
 }
 
@@ -417,9 +417,7 @@ SDL_Surface* TextFonts::render(std::string_view text, const TextStyle& style) {
   layout.split(text);
   SDL_Surface* drawn =
       shrinkToFit(*this, layout, style, fit) ? layout.draw(style.align, style.color) : nullptr;
-  std::vector<char32_t> emoji;
-  layout.emoji(emoji);
-  keepEmojiFew(emoji);
+  keepEmojiFew(layout.emoji());
   return drawn;
 }
 
